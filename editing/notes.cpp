@@ -1,0 +1,13 @@
+// The history notes editor.
+#include "editing.h"
+
+namespace kl {
+
+// Not built yet: opens nothing and changes nothing.
+void HISTEDIT(Program& p, int16_t rin, std::string_view name) {
+  (void)p;
+  (void)rin;
+  (void)name;
+}
+
+}  // namespace kl

@@ -1,0 +1,19 @@
+// Code page 437 <-> Unicode, for showing stored bytes and storing typed text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kl {
+
+// The Unicode character a byte shows as (0 shows as a blank).
+char32_t cp437ToUnicode(uint8_t byte);
+// The byte for a Unicode character; -1 when code page 437 lacks it.
+int unicodeToCp437(char32_t c);
+// Whole texts: UTF-8 <-> code page 437 bytes. Characters the code page
+// lacks become "?" on the way in.
+std::string utf8ToCp437(std::string_view utf8);
+std::string cp437ToUtf8(std::string_view bytes);
+
+}  // namespace kl

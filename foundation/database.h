@@ -1,0 +1,47 @@
+// The family database: the six files of the program with their record
+// buffers and keys, on one record store.
+#pragma once
+
+#include <string>
+
+#include "records.h"
+#include "store.h"
+
+namespace kl {
+
+inline constexpr KeySpec kNameKeySpec{0, 32};   // IND.NAME
+inline constexpr KeySpec kPlaceKeySpec{0, 32};  // PLA.NAME
+
+struct Database {
+  explicit Database(Env* env = nullptr) : store(env) {}
+
+  Store store;
+
+  // Record buffers, one per file, shared by every procedure.
+  IndRecord IND;
+  MarRecord MAR;
+  PlaRecord PLA;
+  HisRecord HIS;
+  UsrRecord USR;
+  DrRecord DR;
+
+  StoreFile INDIVID{store, "individ.dat", &IND, sizeof(IndRecord), &kNameKeySpec};
+  StoreFile MARRIAGE{store, "marriage.dat", &MAR, sizeof(MarRecord)};
+  StoreFile PLACE{store, "place.dat", &PLA, sizeof(PlaRecord), &kPlaceKeySpec};
+  StoreFile HISTORY{store, "history.dat", &HIS, sizeof(HisRecord)};
+  StoreFile USERID{store, "userid.dat", &USR, sizeof(UsrRecord)};
+  StoreFile CONFIG{store, "config.kld", &DR, sizeof(DrRecord), nullptr, Durability::kReplace};
+
+  StoreKey& NAME_KEY = INDIVID.key();
+  StoreKey& PLACE_KEY = PLACE.key();
+
+  int errorCode() const { return store.errorCode(); }
+  std::string error() const { return std::string(store.error()); }
+};
+
+// The data file names in the data directory, in file order.
+inline constexpr const char* kDataFileNames[] = {"individ.dat", "marriage.dat", "place.dat",
+                                                 "history.dat", "userid.dat"};
+inline constexpr const char* kConfigFileName = "config.kld";
+
+}  // namespace kl

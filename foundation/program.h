@@ -1,0 +1,49 @@
+// The program-wide state: the database, the screen, the family slots and the
+// shared working variables. Every procedure takes it first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "database.h"
+#include "fixed_text.h"
+#include "screen.h"
+
+namespace kl {
+
+struct Program {
+  explicit Program(Terminal& terminal, Env* env = nullptr) : db(env), scr(terminal) {}
+
+  Database db;
+  Screen scr;
+
+  int16_t CUR_RIN = 1;      // the family screen's individual
+  int16_t CUR_MARR = 1;     // entry 1..8 of its IND.MRIN shown
+  int16_t SEL_SLOT = 0;     // slot of the row the last command was given on
+  int16_t EDIT_RESULT = 0;  // 0 edited, 1 new record, 2 existing chosen
+
+  // Family slots: 1 individual, 2 spouse, 3 father, 4 mother, 5..24 children.
+  Array1<int16_t, 24> SLOT_RIN;
+  Array1<FixedString<32>, 24> SLOT_NAME;
+  Array1<FixedString<1>, 24> SLOT_SEX;
+  Array1<FixedString<11>, 24> SLOT_BIRTH;
+  Array1<FixedString<11>, 24> SLOT_DEATH;
+
+  std::string START_PATH;   // absolute start directory, no trailing "/" (but "/")
+  std::string INDIVID_FN, MARRIAGE_FN, PLACE_FN, HISTORY_FN, USERID_FN;
+
+  int16_t NEWRIN_VALUE = 0; // the RIN entry's value, kept between calls
+
+  // Clears the five slot arrays (names, sexes, dates blank; RINs 0).
+  void clearSlots() {
+    for (int s = 1; s <= 24; ++s) {
+      SLOT_RIN[s] = 0;
+      SLOT_NAME[s] = "";
+      SLOT_SEX[s] = "";
+      SLOT_BIRTH[s] = "";
+      SLOT_DEATH[s] = "";
+    }
+  }
+};
+
+}  // namespace kl

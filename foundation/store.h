@@ -1,0 +1,150 @@
+// The keyed record store: files of fixed-length records with one record
+// buffer each, an optional key with duplicates, and units of work that are
+// atomic and durable. Knows nothing of what the records mean.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kl {
+
+// Error codes after every operation; 0 and an empty text after success.
+enum StoreError : int {
+  kOk = 0,
+  kFileNotFound = 2,        // "FILE NOT FOUND"
+  kPathNotFound = 3,        // "PATH NOT FOUND"
+  kTooManyOpenFiles = 4,    // "TOO MANY OPEN FILES"
+  kAccessDenied = 5,        // "ACCESS DENIED"
+  kInvalidDrive = 15,       // "INVALID DRIVE"
+  kWriteFault = 29,         // "WRITE FAULT"
+  kDiskFull = 39,           // "DISK FULL"
+  kRecordNotAvailable = 33, // "RECORD NOT AVAILABLE"
+  kRecordNotFound = 35,     // "RECORD NOT FOUND"
+  kFileDamaged = 90,        // "FILE DAMAGED" (foreign, truncated or corrupt file)
+  kFileLocked = 91,         // "DATABASE IN USE" (another copy holds the lock)
+};
+// The text of a code ("" for 0).
+std::string_view errorText(int code);
+// The store code for an errno value from the file layer.
+int errorFromErrno(int err);
+
+class Env;
+class Store;
+class StoreFile;
+
+// How a file's changes reach the disk.
+enum class Durability {
+  kJournal,  // part of the unit of work; written at commit through the journal
+  kReplace,  // a small file rewritten whole at every put (write new, rename over)
+};
+
+// A key over one field of the record: (offset, length) bytes, ascending by
+// unsigned bytes, duplicates in record-number order.
+struct KeySpec {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+
+// The key of a file, used as `get (key, n)`, `set (key, value)` and so on.
+class StoreKey {
+ public:
+  explicit StoreKey(StoreFile& file) : file_(file) {}
+  bool get(int32_t n);   // n-th record in key order (from 1); fills the buffer
+  void set();            // position before the first entry not below the buffer's key field
+  int32_t records();     // number of key entries
+  int32_t pointer();     // key position (from 1) of the current record, 0 if none
+  StoreFile& file() { return file_; }
+
+ private:
+  StoreFile& file_;
+};
+
+class StoreFile {
+ public:
+  // `buffer` is the record buffer (recordLength bytes) that outlives the file.
+  StoreFile(Store& store, std::string label, void* buffer, std::size_t recordLength,
+            const KeySpec* key = nullptr, Durability durability = Durability::kJournal);
+  ~StoreFile();
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
+
+  // The full file name the next open uses (like INDIVID_FN).
+  void setName(std::string path);
+  const std::string& name() const;
+  const std::string& label() const;
+
+  bool open();     // explicit open: false and the error code on failure
+  bool create();   // new and empty, key file too; numbering restarts at 1
+  void close();    // the next use reopens under the current name
+  bool isOpen() const;
+
+  // Every operation below opens the file on first use; when that fails the
+  // store's fatal handler runs (it does not return).
+  bool get(int32_t recordNumber);   // get (file, n)
+  bool get(StoreKey& key);          // get (file, key): exact match of the buffer's key field
+  void set();                       // set (file): before record 1, record-number order
+  bool next();                      // next in the order last set
+  bool previous();                  // previous in the order last set
+  bool eof();                       // last next read the last record, or empty / not open
+  bool add();                       // append the buffer as record count + 1
+  bool put();                       // rewrite the current record
+  int32_t records();                // number of records
+  int32_t pointer() const;          // record number of the current record, 0 if none
+
+  StoreKey& key();                  // only for a file with a key
+  void* buffer() const;
+  std::size_t recordLength() const;
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Owns the error state, the data directory's lock and journal, and the unit
+// of work that every journaled change belongs to until commit.
+class Store {
+ public:
+  using FatalHandler = std::function<void(const std::string& file, int code, std::string_view text)>;
+
+  explicit Store(Env* env = nullptr);  // nullptr: the real file system
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  int errorCode() const;
+  std::string_view error() const;   // "" after success
+  void setError(int code);          // for host services that share the error state
+
+  // Takes the lock of the data directory and rolls back a journal left by a
+  // crash. False with the error set when the lock is held elsewhere or the
+  // recovery fails. Closes files of a previous data directory first.
+  bool attach(const std::string& dataDirectory);
+  void detach();                    // commits nothing; releases the lock
+  const std::string& dataDirectory() const;
+
+  // Ends the unit of work: true when every change since the last commit is
+  // on disk. On failure the changes are rolled back (memory and disk) and
+  // the error tells why (kDiskFull, kWriteFault, ...).
+  bool commit();
+  void rollback();                  // forget the changes of the open unit
+  bool dirty() const;               // the open unit holds changes
+
+  // Called when a file cannot be opened on first use; must not return.
+  void setFatalHandler(FatalHandler handler);
+  [[noreturn]] void fatal(const std::string& file, int code);
+
+  Env& env();
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kl

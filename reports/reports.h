@@ -1,0 +1,10 @@
+// Reports: the reports menu, the submitter form and the printed reports.
+#pragma once
+
+#include "../foundation/program.h"
+
+namespace kl {
+
+void REPORTS(Program& p);
+
+}  // namespace kl

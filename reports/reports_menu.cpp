@@ -1,0 +1,9 @@
+// The reports menu.
+#include "reports.h"
+
+namespace kl {
+
+// Not built yet: opens nothing.
+void REPORTS(Program& p) { (void)p; }
+
+}  // namespace kl

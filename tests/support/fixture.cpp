@@ -1,0 +1,164 @@
+#include "fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+#include "foundation/cp437.h"
+
+namespace kl::test {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kinledger-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Fixture::Fixture() : Fixture(true) {}
+
+Fixture::Fixture(bool createFiles) {
+  p.db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
+    throw std::runtime_error("fatal store error: " + file + " " + std::to_string(code) + " " +
+                             std::string(text));
+  });
+  p.START_PATH = dir.path();
+  p.INDIVID_FN = dir.file("individ.dat");
+  p.MARRIAGE_FN = dir.file("marriage.dat");
+  p.PLACE_FN = dir.file("place.dat");
+  p.HISTORY_FN = dir.file("history.dat");
+  p.USERID_FN = dir.file("userid.dat");
+  p.db.INDIVID.setName(p.INDIVID_FN);
+  p.db.MARRIAGE.setName(p.MARRIAGE_FN);
+  p.db.PLACE.setName(p.PLACE_FN);
+  p.db.HISTORY.setName(p.HISTORY_FN);
+  p.db.USERID.setName(p.USERID_FN);
+  p.db.CONFIG.setName(dir.file("config.kld"));
+  if (!p.db.store.attach(dir.path())) throw std::runtime_error("attach failed");
+  if (createFiles) {
+    for (StoreFile* f : {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY, &p.db.USERID})
+      if (!f->create()) throw std::runtime_error("create failed: " + f->name());
+    if (!p.db.store.commit()) throw std::runtime_error("commit failed");
+  }
+}
+
+int16_t Fixture::person(std::string_view name, std::string_view sex, std::string_view birth,
+                        std::string_view death) {
+  clearRecord(p.db.IND);
+  p.db.IND.NAME = name;
+  p.db.IND.SEX = sex;
+  p.db.IND.BIRTHDATE = birth;
+  p.db.IND.DEATHDATE = death;
+  p.db.INDIVID.add();
+  auto rin = static_cast<int16_t>(p.db.INDIVID.pointer());
+  p.db.store.commit();
+  return rin;
+}
+
+int16_t Fixture::marriage(int16_t husband, int16_t wife, std::initializer_list<int16_t> children) {
+  clearRecord(p.db.MAR);
+  p.db.MAR.HUSBAND = husband;
+  p.db.MAR.WIFE = wife;
+  int k = 1;
+  for (int16_t c : children) p.db.MAR.CHILD[k++] = c;
+  p.db.MARRIAGE.add();
+  auto mrin = static_cast<int16_t>(p.db.MARRIAGE.pointer());
+  for (int16_t partner : {husband, wife}) {
+    if (partner == 0 || !p.db.INDIVID.get(partner)) continue;
+    for (int e = 1; e <= 8; ++e)
+      if (p.db.IND.MRIN[e] == 0) {
+        p.db.IND.MRIN[e] = mrin;
+        break;
+      }
+    p.db.INDIVID.put();
+  }
+  for (int16_t c : children) {
+    if (!p.db.INDIVID.get(c)) continue;
+    p.db.IND.PAR_MRIN = mrin;
+    p.db.INDIVID.put();
+  }
+  p.db.store.commit();
+  return mrin;
+}
+
+int16_t Fixture::place(std::string_view name) {
+  p.db.PLA.NAME = name;
+  p.db.PLACE.add();
+  auto n = static_cast<int16_t>(p.db.PLACE.pointer());
+  p.db.store.commit();
+  return n;
+}
+
+void Fixture::user(std::string_view name, std::string_view title) {
+  clearRecord(p.db.USR);
+  p.db.USR.UNAME = name;
+  p.db.USR.RTITLE = title;
+  if (p.db.USERID.get(1))
+    p.db.USERID.put();
+  else
+    p.db.USERID.add();
+  p.db.store.commit();
+}
+
+IndRecord Fixture::ind(int16_t rin) {
+  IndRecord keep = p.db.IND;
+  IndRecord out{};
+  if (p.db.INDIVID.get(rin)) out = p.db.IND;
+  p.db.IND = keep;
+  return out;
+}
+
+MarRecord Fixture::mar(int16_t mrin) {
+  MarRecord keep = p.db.MAR;
+  MarRecord out{};
+  if (p.db.MARRIAGE.get(mrin)) out = p.db.MAR;
+  p.db.MAR = keep;
+  return out;
+}
+
+PlaRecord Fixture::pla(int16_t n) {
+  PlaRecord keep = p.db.PLA;
+  PlaRecord out{};
+  if (p.db.PLACE.get(n)) out = p.db.PLA;
+  p.db.PLA = keep;
+  return out;
+}
+
+std::string rep(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string at(std::string base, int col, std::string_view text) {
+  // Work in code points so that box characters count as one column.
+  std::u32string b, t;
+  auto decode = [](std::string_view s) {
+    std::u32string out;
+    for (std::size_t i = 0; i < s.size();) {
+      auto u = static_cast<unsigned char>(s[i]);
+      int n = u < 0x80 ? 1 : u < 0xE0 ? 2 : u < 0xF0 ? 3 : 4;
+      char32_t c = n == 1 ? u : n == 2 ? (u & 0x1F) : n == 3 ? (u & 0x0F) : (u & 0x07);
+      for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (s[i + k] & 0x3F);
+      out += c;
+      i += n;
+    }
+    return out;
+  };
+  b = decode(base);
+  t = decode(text);
+  b.resize(80, U' ');
+  for (std::size_t i = 0; i < t.size() && col - 1 + i < 80; ++i) b[col - 1 + i] = t[i];
+  std::string out;
+  for (char32_t c : b) {
+    int byte = unicodeToCp437(c);
+    out += byte < 0 ? "?" : cp437ToUtf8(std::string(1, static_cast<char>(byte)));
+  }
+  return out;
+}
+
+}  // namespace kl::test

@@ -1,0 +1,65 @@
+// Test support: a program on a fresh, empty database in a temp directory,
+// with a headless terminal and small builders for records.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "foundation/program.h"
+#include "foundation/records.h"
+#include "foundation/terminal_headless.h"
+
+namespace kl::test {
+
+// A directory that exists for the test's lifetime.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// The five data files, empty, in `dir`; the program's file names point there
+// and the store's fatal handler throws std::runtime_error.
+struct Fixture {
+  Fixture();
+  explicit Fixture(bool createFiles);
+
+  TempDir dir;
+  HeadlessTerminal term;
+  Program p{term};
+
+  // Builders write through the store and commit. Names are stored as given
+  // ("SMITH^John"); text is code-page-437 bytes.
+  int16_t person(std::string_view name, std::string_view sex = "M", std::string_view birth = "",
+                 std::string_view death = "");
+  // A marriage with its partners' next free IND.MRIN entries and the
+  // children's IND.PAR_MRIN set.
+  int16_t marriage(int16_t husband, int16_t wife, std::initializer_list<int16_t> children = {});
+  int16_t place(std::string_view name);
+  void user(std::string_view name, std::string_view title);
+
+  // Records read back without disturbing the program's buffers.
+  IndRecord ind(int16_t rin);
+  MarRecord mar(int16_t mrin);
+  PlaRecord pla(int16_t n);
+
+  // The last presented screen, 1-based rows.
+  std::string row(int r) const { return term.rowText(r); }
+  std::string attrs(int r) const { return term.rowAttrs(r); }
+};
+
+// A text of n copies of a character (UTF-8 helpers for expected rows).
+std::string rep(std::string_view s, int n);
+// A row of exactly 80 characters: `text` at column `col` (1-based) over `base`.
+std::string at(std::string base, int col, std::string_view text);
+
+}  // namespace kl::test
