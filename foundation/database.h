@@ -13,7 +13,20 @@ inline constexpr KeySpec kNameKeySpec{0, 32};   // IND.NAME
 inline constexpr KeySpec kPlaceKeySpec{0, 32};  // PLA.NAME
 
 struct Database {
-  explicit Database(Env* env = nullptr) : store(env) {}
+  explicit Database(Env* env = nullptr) : store(env) {
+    const IndRecord ind{};
+    const MarRecord mar{};
+    const PlaRecord pla{};
+    const HisRecord his{};
+    const UsrRecord usr{};
+    const DrRecord dr{};
+    INDIVID.setBlankImage(&ind);
+    MARRIAGE.setBlankImage(&mar);
+    PLACE.setBlankImage(&pla);
+    HISTORY.setBlankImage(&his);
+    USERID.setBlankImage(&usr);
+    CONFIG.setBlankImage(&dr);
+  }
 
   Store store;
 

@@ -26,6 +26,7 @@ enum StoreError : int {
   kRecordNotFound = 35,     // "RECORD NOT FOUND"
   kFileDamaged = 90,        // "FILE DAMAGED" (foreign, truncated or corrupt file)
   kFileLocked = 91,         // "DATABASE IN USE" (another copy holds the lock)
+  kFileFull = 92,           // "FILE FULL" (32,767 records, the most a number can address)
 };
 // The text of a code ("" for 0).
 std::string_view errorText(int code);
@@ -94,6 +95,10 @@ class StoreFile {
   bool put();                       // rewrite the current record
   int32_t records();                // number of records
   int32_t pointer() const;          // record number of the current record, 0 if none
+
+  // What the buffer holds after a failed read (texts blank, numbers 0);
+  // all blanks until set.
+  void setBlankImage(const void* record);
 
   StoreKey& key();                  // only for a file with a key
   void* buffer() const;
