@@ -1,12 +1,190 @@
-// The marriage form.
+// The marriage form: the partners of one marriage (shown) and its dates,
+// place and sealing temple (edited). When the individual's entry asked for is
+// empty, the marriage is made first, with a spouse asked for through the
+// individual form, and entered in both partners' lists.
+#include <string>
+
+#include "../foundation/records.h"
 #include "editing.h"
+#include "places.h"
 
 namespace kl {
+namespace {
+
+// Field numbers: the four entry fields first, in the order the cursor visits
+// them, then the display fields.
+enum : int {
+  kMarDate = 1,
+  kPlace,
+  kSealDate,
+  kTemple,
+  kHusbandName,
+  kHusbandRin,
+  kWifeName,
+  kWifeRin,
+  kMrin,
+};
+
+constexpr Text kTexts[] = {
+    {2, 22, "EDIT MARRIAGE"},
+    {4, 3, "Husband:"},
+    {4, 54, "MRIN:"},
+    {5, 6, "Wife:"},
+    {7, 13, "---Date----   -----Place----------------------"},
+    {8, 3, "Marriage:"},
+    {9, 16, "Date            Temple"},
+    {10, 4, "Sealing:"},
+    {12, 7, "F1-Help  F3-Alpha-Place  F4-Num-Place  Esc-Quit"},
+};
+
+constexpr Field kFields[] = {
+    {FieldKind::kEntry, 8, 13, 11, Picture::kText, "MDATE", 0x03},
+    {FieldKind::kEntry, 8, 27, 32, Picture::kText, "MPLACE", 0x03},
+    {FieldKind::kEntry, 10, 13, 11, Picture::kText, "MDATE", 0x03},
+    {FieldKind::kEntry, 10, 33, 3, Picture::kText, "MTEMPLE", 0x03},
+    {FieldKind::kDisplay, 4, 12, 32},
+    {FieldKind::kDisplay, 4, 46, 5, Picture::kNumberZeros},
+    {FieldKind::kDisplay, 5, 12, 32},
+    {FieldKind::kDisplay, 5, 46, 5, Picture::kNumberZeros},
+    {FieldKind::kDisplay, 5, 54, 5, Picture::kNumberZeros},
+};
+
+constexpr WindowLayout kLayout{13, 59, 9, 10, 0x30, "MEDIT", {}, kTexts, kFields};
+
+PopupParts popup() { return popupParts(PopupStyle{13, 59, {3, 6, 11}}); }
+
+// Reads an individual; false when there is none or it is deleted.
+bool readPerson(Program& p, int rin) {
+  if (!p.db.INDIVID.get(rin)) return false;
+  return !(p.db.IND.NAME == DELETED_NAME);
+}
+
+int firstFreeMarriage(const IndRecord& r) {
+  for (int k = 1; k <= 8; ++k)
+    if (r.MRIN[k] == 0) return k;
+  return 0;
+}
+
+// Puts the MRIN into the partner's first free entry (unless it is there).
+void enterMarriage(Program& p, int rin, int mrin) {
+  if (!readPerson(p, rin)) return;
+  for (int k = 1; k <= 8; ++k)
+    if (p.db.IND.MRIN[k] == mrin) return;
+  const int k = firstFreeMarriage(p.db.IND);
+  if (k == 0) return;
+  p.db.IND.MRIN[k] = mrin;
+  p.db.INDIVID.put();
+}
+
+// Sets SEL_SLOT for the length of a call and puts it back.
+struct SlotOverride {
+  Program& p;
+  int16_t kept;
+  SlotOverride(Program& prog, int16_t slot) : p(prog), kept(prog.SEL_SLOT) { p.SEL_SLOT = slot; }
+  ~SlotOverride() { p.SEL_SLOT = kept; }
+};
+
+// Makes a new marriage of the individual in the buffer with a spouse asked
+// for on the individual form. Nothing is written when no spouse comes back,
+// when the spouse is the individual himself, or when either partner's eight
+// marriage entries are in use. On success the buffer holds the new marriage.
+bool createMarriage(Program& p, int16_t rin) {
+  const NameParts name = splitName(p.db.IND.NAME.view());
+  const std::string title = "Enter Spouse of " + name.given + " " + name.surname;
+  const std::string sex = p.db.IND.SEX == "M" ? "F" : p.db.IND.SEX == "F" ? "M" : "";
+  int16_t spouse;
+  {
+    // Asked for as a spouse, whichever row of the family screen the bar is
+    // on: the form would otherwise force the sex of a father or mother.
+    SlotOverride asSpouse(p, 2);
+    spouse = EDIT_RIN(p, 0, title, sex);
+  }
+  if (spouse == 0 || spouse == rin) return false;
+  if (!readPerson(p, spouse) || firstFreeMarriage(p.db.IND) == 0) return false;
+  if (!readPerson(p, rin) || firstFreeMarriage(p.db.IND) == 0) return false;
+  const bool male = p.db.IND.SEX == "M";
+  const int16_t husband = male ? rin : spouse;
+  const int16_t wife = male ? spouse : rin;
+
+  clearRecord(p.db.MAR);
+  p.db.MAR.HUSBAND = husband;
+  p.db.MAR.WIFE = wife;
+  if (!p.db.MARRIAGE.add()) return false;
+  const int32_t mrin = p.db.MARRIAGE.pointer();
+  if (mrin <= 0) return false;
+  enterMarriage(p, husband, mrin);
+  enterMarriage(p, wife, mrin);
+  return true;
+}
+
+// A partner's name and RIN; the name is blank when the partner cannot be read.
+void showPartner(Program& p, Window& w, int nameField, int rinField, int16_t rin) {
+  std::string shown;
+  if (rin != 0 && readPerson(p, rin)) {
+    const NameParts n = splitName(p.db.IND.NAME.view());
+    shown = n.given + " " + n.surname;
+  }
+  w.show(nameField, shown.substr(0, 32));
+  w.show(rinField, static_cast<long>(rin));
+}
+
+// The edit loop over the marriage in the buffer; Esc writes it.
+void editMarriage(Program& p) {
+  Database& db = p.db;
+  const int32_t mrin = db.MARRIAGE.pointer();
+  const int16_t husband = db.MAR.HUSBAND;
+  const int16_t wife = db.MAR.WIFE;
+
+  FixedString<32> placeText;
+  if (db.MAR.MARPLACE != 0 && db.PLACE.get(db.MAR.MARPLACE) && !(db.PLA.NAME == DELETED_PLACE))
+    placeText = db.PLA.NAME;
+  FixedString<32> resolved = placeText;  // the text MAR.MARPLACE stands for
+
+  Window w(p.scr, kLayout, popup());
+  w.bind(kMarDate, db.MAR.MARDATE);
+  w.bind(kPlace, placeText);
+  w.bind(kSealDate, db.MAR.SEALDATE);
+  w.bind(kTemple, db.MAR.SEALPLACE);
+  w.show(kMrin, static_cast<long>(mrin));
+  showPartner(p, w, kHusbandName, kHusbandRin, husband);
+  showPartner(p, w, kWifeName, kWifeRin, wife);
+
+  auto resolve = [&] {
+    db.MAR.MARPLACE = resolvePlaceText(p, placeText);
+    resolved = placeText;
+  };
+
+  for (;;) {
+    w.display();
+    const Accepted a = w.accept();
+    if (a.field >= kMarDate && a.field <= kTemple) w.update(a.field);
+
+    if (a.key == kEsc) {
+      // A place typed but not yet passed through is kept, like a date.
+      if (!(placeText == resolved)) resolve();
+      db.MARRIAGE.put();
+      return;
+    }
+    if ((a.key == kF3 || a.key == kF4) && a.field == kPlace)
+      placePickStep(p, placeText, a.key == kF3 ? 1 : 2);
+    if (a.field == kPlace) resolve();
+    if (a.field == kTemple && !p.scr.alerted(a.key)) w.select(kMarDate);  // after the last, the first
+  }
+}
+
+}  // namespace
 
 void MARRIAGE(Program& p, int16_t rin, int16_t entry) {
-  (void)p;
-  (void)rin;
-  (void)entry;
+  if (rin == 0 || entry < 1 || entry > 8) return;
+  if (!readPerson(p, rin)) return;
+  const int16_t mrin = p.db.IND.MRIN[entry];
+  if (mrin != 0) {
+    // A marriage that cannot be read is not shown: what was typed could not be kept.
+    if (!p.db.MARRIAGE.get(mrin)) return;
+  } else if (!createMarriage(p, rin)) {
+    return;
+  }
+  editMarriage(p);
 }
 
 }  // namespace kl

@@ -1,12 +1,83 @@
-// Loading one family into the family slots.
+// Loading one family into the family slots: the individual, the spouse of one
+// of his marriages, his parents and that marriage's children. Reads only.
 #include "family.h"
+#include "main_screen_internal.h"
 
 namespace kl {
 
+namespace family {
+
+int16_t marriageAt(const IndRecord& ind, int entry) {
+  if (entry < 1 || entry > ind.MRIN.size()) return 0;
+  return ind.MRIN[entry];
+}
+
+int16_t partnerOf(const MarRecord& mar, int16_t rin) {
+  return mar.HUSBAND == rin ? static_cast<int16_t>(mar.WIFE) : static_cast<int16_t>(mar.HUSBAND);
+}
+
+bool readPerson(Program& p, int16_t rin) {
+  if (rin <= 0) return false;   // never ask the store for record 0
+  if (!p.db.INDIVID.get(rin)) return false;
+  // A deleted record is a free slot, not a person.
+  return !(p.db.IND.NAME == DELETED_NAME);
+}
+
+}  // namespace family
+
+namespace {
+
+// Fills slot s from the individual in the INDIVID buffer.
+void fillSlot(Program& p, int s) {
+  const IndRecord& ind = p.db.IND;
+  p.SLOT_NAME[s] = displayName(ind.NAME.view());
+  p.SLOT_RIN[s] = static_cast<int16_t>(p.db.INDIVID.pointer());
+  p.SLOT_BIRTH[s] = ind.BIRTHDATE.blank() ? ind.CHRDATE : ind.BIRTHDATE;
+  p.SLOT_DEATH[s] = ind.DEATHDATE.blank() ? ind.BURDATE : ind.DEATHDATE;
+  p.SLOT_SEX[s] = ind.SEX;
+}
+
+// A person that cannot be read keeps the cleared slot (RIN 0): the screen
+// then offers the add text there.
+void loadPerson(Program& p, int16_t rin, int s) {
+  if (family::readPerson(p, rin)) fillSlot(p, s);
+}
+
+}  // namespace
+
 void LOADFAMILY(Program& p, int16_t rin, int16_t marriageEntry) {
-  (void)p;
-  (void)rin;
-  (void)marriageEntry;
+  Database& db = p.db;
+  if (!family::readPerson(p, rin)) return;
+  fillSlot(p, 1);
+
+  const int16_t marriage = family::marriageAt(db.IND, marriageEntry);
+  const int16_t parents = db.IND.PAR_MRIN;
+
+  // Parents. A parent marriage that cannot be read shows no parents, rather
+  // than the partners of whatever marriage the buffer last held.
+  int16_t father = 0, mother = 0;
+  if (parents > 0 && db.MARRIAGE.get(parents)) {
+    father = db.MAR.HUSBAND;
+    mother = db.MAR.WIFE;
+  }
+  loadPerson(p, father, 3);
+  loadPerson(p, mother, 4);
+
+  if (marriage <= 0) return;
+  if (!db.MARRIAGE.get(marriage)) return;
+  // The child list is kept aside: reading the people below only replaces the
+  // INDIVID buffer, but a copy keeps the loop independent of that.
+  const MarRecord mar = db.MAR;
+
+  // The spouse is the partner who is not the individual, whatever the sex
+  // fields say (a blank or changed sex still finds the right person).
+  loadPerson(p, family::partnerOf(mar, rin), 2);
+
+  for (int k = 1; k <= mar.CHILD.size(); ++k) {
+    const int16_t child = mar.CHILD[k];
+    if (child == 0) return;   // the list ends at its first empty entry
+    loadPerson(p, child, k + 4);
+  }
 }
 
 }  // namespace kl

@@ -1,1 +1,46 @@
-int main() { return 0; }
+// kinledger: the command-line options, or the program on the terminal.
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "cli.h"
+#include "program.h"
+#include "startup.h"
+#include "terminal_ncurses.h"
+
+namespace {
+
+int runProgram() {
+  kl::NcursesTerminal::installSignalHandlers();
+  try {
+    kl::NcursesTerminal terminal;
+    kl::Program p(terminal);
+    // A file that cannot be opened, or a failure inside the store, ends the
+    // run: the terminal first, then the report.
+    p.db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
+      kl::NcursesTerminal::restore();
+      std::cerr << "kinledger: cannot open " << file << ": error " << code << " " << text << std::endl;
+      std::exit(2);
+    });
+    kl::GENELOGY(p);
+  } catch (const kl::StartupRefused& e) {
+    kl::NcursesTerminal::restore();
+    std::cerr << "kinledger: " << e.what() << std::endl;
+    return 1;
+  } catch (const std::exception& e) {
+    kl::NcursesTerminal::restore();
+    std::cerr << "kinledger: internal error: " << e.what() << std::endl;
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kl::CommandLine cmd = kl::parseCommandLine(argc, argv);
+  if (cmd.action != kl::CommandLine::kRun) return kl::runCommand(cmd, std::cout, std::cerr);
+  return runProgram();
+}

@@ -73,6 +73,7 @@ enum class Picture : uint8_t {
   kNumber,       // digits right-aligned, blank filled (entry: digits only)
   kNumberZeros,  // digits right-aligned with leading zeros (RIN 12 -> 00012)
   kCentred,      // text centred in the width
+  kNumberBlank,  // as kNumber, but 0 shows as a blank field
 };
 
 // A field. Fields are numbered from 1 in table order; accept visits the entry,
@@ -89,6 +90,11 @@ struct Field {
   int step = 1;
   std::span<const std::string_view> items = {};  // menu items, one per row
   uint8_t colour = 0;             // display: 0 = the colour beneath
+  // Entry fields with count > 1 and the same non-zero group form one repeated
+  // group that accept visits row by row, across the group's fields (element 1
+  // of each, then element 2 ...). Group 0: a repeated field's elements are
+  // visited down (1..count) before the next field.
+  int group = 0;
 };
 
 struct WindowLayout {
@@ -105,11 +111,23 @@ struct WindowLayout {
 // 3E, rule rows of 196 in 3B from column 2, the body in 30, a drop shadow in
 // 07 down the first `shadowCols` columns and along the bottom row, the
 // top-left and bottom-right cells see-through. Windows keep these as data.
+//
+// Variants: `titleRow` is the row painted 3E (0 = none, the row is body),
+// up to column `titleEnd` (0 = the last column, the rest of the row body).
+// The left shadow starts at row `shadowTop`; the cells of those columns above
+// it are see-through. `tabFrom`..`tabTo` > 0 replaces the top bar by a tab:
+// row 1 is see-through except those columns, painted body (label texts are
+// the window's own). Layout areas are painted after these, so a window can
+// override any cell; kShadow and kSeeThrough always take what lies beneath.
 struct PopupStyle {
   int rows, cols;
   std::vector<int> ruleRows;
   int shadowCols = 1;
   uint8_t body = 0x30;
+  int titleRow = 2;
+  int titleEnd = 0;
+  int shadowTop = 2;
+  int tabFrom = 0, tabTo = 0;
 };
 struct PopupParts {
   std::vector<Area> areas;
@@ -125,6 +143,7 @@ struct Accepted {
   int key = 0;
   int field = 0;
   int choice = 0;
+  int element = 0;   // element (1..count) of a repeated entry field, else 1; 0 with no field
 };
 
 class Screen;
@@ -167,6 +186,14 @@ class Window {
   void bind(int field, int& n) { bind(field, bindNumber(n)); }
   void bind(int field, int16_t& n) { bind(field, bindNumber(n)); }
   void bind(int field, Short& n) { bind(field, bindNumber(n)); }
+  // One element (1..count) of a repeated entry field; bind(field, b) binds element 1.
+  void bind(int field, int element, Binding b);
+  template <std::size_t N>
+  void bind(int field, int element, FixedString<N>& f) { bind(field, element, bindText(f)); }
+  void bind(int field, int element, std::string& s) { bind(field, element, bindText(s)); }
+  void bind(int field, int element, int& n) { bind(field, element, bindNumber(n)); }
+  void bind(int field, int element, int16_t& n) { bind(field, element, bindNumber(n)); }
+  void bind(int field, int element, Short& n) { bind(field, element, bindNumber(n)); }
 
   // Display fields: show a value (element 1..count of a repeated group).
   void show(int field, std::string_view text, int element = 1);
@@ -180,9 +207,14 @@ class Window {
   void display(int field);
   void update();              // every entry field's text to its variable
   void update(int field);
+  void update(int field, int element);
   void select(int field);     // the field the next accept starts in
+  void select(int field, int element);
   Accepted accept();          // until a field completes or a key ends it
-  int currentField() const;
+  int currentField() const;   // the field the cursor is (or was last) in
+  int currentElement() const;
+  // Text of an entry field as it stands on the screen (not yet in its variable).
+  std::string fieldText(int field, int element = 1) const;
 
   const WindowLayout& layout() const;
   struct Impl;

@@ -1,1 +1,194 @@
-// (being written)
+// Start-up: from the configuration in the start directory to the family
+// screen and back out.
+#include "startup.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "../family/family.h"
+#include "host.h"
+
+#ifndef KL_VERSION
+#define KL_VERSION "0.0.0"
+#endif
+#ifndef KL_DATADIR
+#define KL_DATADIR "/usr/local/share/kinledger"
+#endif
+
+namespace kl {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kDataPathWidth = sizeof(DrRecord::DATAPATH);
+
+// The column that centres `s` in `width` columns starting at `first`.
+constexpr int centredAt(std::string_view s, int first, int width) {
+  return first + (width - static_cast<int>(s.size())) / 2;
+}
+
+constexpr std::string_view kTitle = "KINLEDGER   The Yaro Family Tree Program";
+constexpr std::string_view kVersion = "Version " KL_VERSION;
+constexpr std::string_view kLine1 = "A family database and genealogy reports";
+constexpr std::string_view kLine2 = "Pedigree charts, family group sheets,";
+constexpr std::string_view kLine3 = "lists, notes and LDS ordinance forms";
+constexpr std::string_view kPressKey = "Press any key to continue";
+
+constexpr std::string_view kUpperHalf = "\xDF";
+constexpr std::string_view kBoxLine = "\xC4";
+constexpr std::string_view kBoxSide = "\xB3";
+
+// The start-up window: the family screen's header and colours, a framed
+// note on the blue body, and the prompt on the bottom row.
+constexpr Area kStartupAreas[] = {
+    {1, 1, 1, 80, 0x0C},  {5, 5, 1, 80, 0x0C},   {2, 2, 1, 80, 0x0E},
+    {3, 4, 1, 80, 0x07},  {6, 24, 1, 80, 0x17},  {25, 25, 1, 80, 0x03},
+    {11, 14, 17, 64, 0x1F},
+};
+
+constexpr Text kStartupTexts[] = {
+    {1, 1, kUpperHalf, 80},
+    {5, 1, kUpperHalf, 80},
+    {2, 19, kTitle},
+    {3, centredAt(kVersion, 1, 80), kVersion},
+    {9, 16, "\xDA"},  {9, 17, kBoxLine, 48},  {9, 65, "\xBF"},
+    {10, 16, kBoxSide}, {10, 65, kBoxSide},
+    {11, 16, kBoxSide}, {11, 65, kBoxSide},
+    {12, 16, kBoxSide}, {12, 65, kBoxSide},
+    {13, 16, kBoxSide}, {13, 65, kBoxSide},
+    {14, 16, kBoxSide}, {14, 65, kBoxSide},
+    {15, 16, kBoxSide}, {15, 65, kBoxSide},
+    {16, 16, "\xC0"}, {16, 17, kBoxLine, 48}, {16, 65, "\xD9"},
+    {11, centredAt(kLine1, 17, 48), kLine1},
+    {13, centredAt(kLine2, 17, 48), kLine2},
+    {14, centredAt(kLine3, 17, 48), kLine3},
+    {25, centredAt(kPressKey, 1, 80), kPressKey},
+};
+
+const WindowLayout kStartupWindow{kScreenRows, kScreenCols, 1, 1, 0x07, "MAIN",
+                                  kStartupAreas, kStartupTexts, {}};
+
+// The directory of the running executable; empty when it cannot be told.
+fs::path executableDirectory() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return exe.parent_path();
+}
+
+bool isFile(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// An absolute, normalised directory without a trailing "/" (but "/").
+std::string absoluteDirectory(const std::string& startPath, const std::string& dataPath) {
+  fs::path p = dataPath;
+  if (p.is_relative()) p = fs::path(startPath) / p;
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+std::string fallbackDataPath(const std::string& startPath) {
+  if (startPath.empty()) return "./";
+  std::string path = joinPath(startPath, "");
+  return path.size() <= kDataPathWidth ? path : "./";
+}
+
+void buildFileNames(Program& p) {
+  std::string dir = p.db.DR.DATAPATH.clip();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  p.INDIVID_FN = dir + kDataFileNames[0];
+  p.MARRIAGE_FN = dir + kDataFileNames[1];
+  p.PLACE_FN = dir + kDataFileNames[2];
+  p.HISTORY_FN = dir + kDataFileNames[3];
+  p.USERID_FN = dir + kDataFileNames[4];
+  p.db.INDIVID.setName(p.INDIVID_FN);
+  p.db.MARRIAGE.setName(p.MARRIAGE_FN);
+  p.db.PLACE.setName(p.PLACE_FN);
+  p.db.HISTORY.setName(p.HISTORY_FN);
+  p.db.USERID.setName(p.USERID_FN);
+}
+
+std::string shippedFile(const std::string& name) {
+  const fs::path exeDir = executableDirectory();
+  if (!exeDir.empty() && isFile(exeDir / name)) return (exeDir / name).string();
+  const fs::path installed = fs::path(KL_DATADIR) / name;
+  if (isFile(installed)) return installed.string();
+  return {};
+}
+
+std::string helpFilePath() {
+  std::string found = shippedFile("kinldg.hlp");
+  if (!found.empty()) return found;
+  const fs::path exeDir = executableDirectory();
+  return (exeDir.empty() ? fs::path("kinldg.hlp") : exeDir / "kinldg.hlp").string();
+}
+
+void GENELOGY(Program& p) {
+  // The help file and the start-up window, which stays until the key.
+  p.scr.setHelpFile(helpFilePath());
+  Window startup(p.scr, kStartupWindow);
+
+  // Configuration record 1 from the start directory. A missing file
+  // ends the run in the store's fatal handler.
+  p.START_PATH = currentDirectory();
+  p.db.CONFIG.setName(p.START_PATH.empty() ? std::string(kConfigFileName)
+                                           : joinPath(p.START_PATH, kConfigFileName));
+  if (!p.db.CONFIG.get(1)) {
+    const int code = p.db.errorCode();
+    if (code != kRecordNotFound && code != kRecordNotAvailable) p.db.store.fatal(p.db.CONFIG.name(), code);
+    throw StartupRefused(p.db.CONFIG.name() + " holds no configuration record (" + p.db.error() +
+                         "); make a new database with kinledger --init");
+  }
+
+  // The data directory, or the start directory when it cannot be
+  // selected. The current directory stays the start directory.
+  const std::string configured = p.db.DR.DATAPATH.clip();
+  if (changeDirectory(configured, &p.db.store) != kOk) {
+    p.db.DR.DATAPATH = fallbackDataPath(p.START_PATH);
+  } else if (configured.back() != '/' && configured.size() < kDataPathWidth) {
+    // A hand-made path without its final separator would glue the file
+    // names onto the directory name.
+    p.db.DR.DATAPATH = configured + "/";
+  }
+  if (!p.START_PATH.empty()) changeDirectory(p.START_PATH);
+  const DrRecord settled = p.db.DR;
+
+  // The data directory's lock, before anything is written: a second copy of
+  // the program must leave the configuration as it found it.
+  const std::string dataDir = absoluteDirectory(p.START_PATH, settled.DATAPATH.clip());
+  if (!p.db.store.attach(dataDir)) {
+    if (p.db.errorCode() == kFileLocked) throw StartupRefused("KINLEDGER is already running on " + dataDir);
+    p.db.store.fatal(dataDir, p.db.errorCode());
+  }
+
+  // Record 1 is rewritten, changed or not.
+  if (p.db.CONFIG.pointer() != 1) p.db.CONFIG.get(1);
+  p.db.DR = settled;
+  p.db.CONFIG.put();
+
+  // The file names, the configuration closed, the data files opened
+  // (the submitter file opens on first use).
+  buildFileNames(p);
+  p.db.CONFIG.close();
+  for (StoreFile* f : {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY}) {
+    if (!f->open()) p.db.store.fatal(f->name(), p.db.errorCode());
+  }
+  p.db.store.commit();
+
+  // One key, then the family screen from RIN 1, marriage entry 1.
+  p.scr.ask();
+  startup.close();
+  p.CUR_RIN = 1;
+  p.CUR_MARR = 1;
+  MAIN(p);
+  p.db.store.commit();
+}
+
+}  // namespace kl

@@ -1,1 +1,682 @@
-// (being written)
+// The record store: files cached whole in memory, their key indexes, the
+// record buffer operations and the error state. Commit and recovery live in
+// store_commit.cpp, the formats in store_format.cpp.
+#include "store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "store_internal.h"
+
+namespace kl {
+
+using detail::FileData;
+using detail::kHeaderSize;
+using detail::kMaxRecords;
+
+std::string_view errorText(int code) {
+  switch (code) {
+    case kOk: return "";
+    case kFileNotFound: return "FILE NOT FOUND";
+    case kPathNotFound: return "PATH NOT FOUND";
+    case kTooManyOpenFiles: return "TOO MANY OPEN FILES";
+    case kAccessDenied: return "ACCESS DENIED";
+    case kInvalidDrive: return "INVALID DRIVE";
+    case kWriteFault: return "WRITE FAULT";
+    case kReadFault: return "READ FAULT";
+    case kDiskFull: return "DISK FULL";
+    case kRecordNotAvailable: return "RECORD NOT AVAILABLE";
+    case kRecordNotFound: return "RECORD NOT FOUND";
+    case kFileDamaged: return "FILE DAMAGED";
+    case kFileLocked: return "DATABASE IN USE";
+    case kFileFull: return "FILE FULL";
+    default: return "UNKNOWN ERROR";
+  }
+}
+
+int errorFromErrno(int err) {
+  switch (err) {
+    case 0: return kOk;
+    case ENOENT: return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return kAccessDenied;
+    case ENODEV:
+    case ENXIO: return kInvalidDrive;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EWOULDBLOCK: return kFileLocked;
+    default: return kWriteFault;
+  }
+}
+
+namespace {
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path.empty() ? "." : path, ec);
+  if (ec) p = path;
+  std::string s = p.lexically_normal().string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// The code for a file that could not be opened: a missing file in a present
+// directory is FILE NOT FOUND, a missing directory PATH NOT FOUND.
+int openErrorCode(Env& env, const std::string& path, int err) {
+  if (err == ENOENT) {
+    int dirErr = env.isDirectory(detail::parentDirectory(path));
+    return dirErr == 0 ? kFileNotFound : kPathNotFound;
+  }
+  if (err == EIO) return kReadFault;
+  return errorFromErrno(err);
+}
+
+void defaultFatal(const std::string& file, int code, std::string_view text) {
+  std::fprintf(stderr, "KINLEDGER: cannot open %s: error %d %.*s\n", file.c_str(), code,
+               static_cast<int>(text.size()), text.data());
+  std::exit(2);
+}
+
+}  // namespace
+
+// ---- StoreFile::Impl --------------------------------------------------------------
+
+StoreFile::Impl::Impl(Store& s, std::string l, void* b, std::size_t len, const KeySpec* k, Durability d)
+    : store(s),
+      label(std::move(l)),
+      name(label),
+      buffer(static_cast<uint8_t*>(b)),
+      recLen(len),
+      hasKey(k != nullptr && k->length > 0 && k->offset + k->length <= len),
+      key(k ? *k : KeySpec{}),
+      durability(d),
+      blank(len, ' ') {}
+
+int StoreFile::Impl::openData() {
+  Store::Impl& s = store.impl();
+  const std::string path = absolutePath(name);
+  if (auto it = s.openFiles.find(path); it != s.openFiles.end()) {
+    if (auto shared = it->second.lock()) {
+      if (shared->recLen != recLen) return kFileDamaged;
+      if (shared->hasKey != hasKey || (hasKey && (shared->key.offset != key.offset ||
+                                                  shared->key.length != key.length)))
+        return kAccessDenied;
+      data = shared;
+      return kOk;
+    }
+  }
+
+  auto f = std::make_shared<FileData>();
+  f->path = path;
+  f->dir = detail::parentDirectory(path);
+  f->recLen = recLen;
+  f->hasKey = hasKey;
+  f->key = key;
+  f->durability = durability;
+
+  Env& env = *s.env;
+  std::unique_ptr<EnvFile> file;
+  int err = env.open(path, OpenMode::kReadWrite, &file);
+  if (err != 0) return openErrorCode(env, path, err);
+  uint64_t size = 0;
+  uint8_t header[kHeaderSize];
+  std::size_t got = 0;
+  if ((err = file->size(&size)) != 0 || (err = file->read(0, header, kHeaderSize, &got)) != 0)
+    return err == EIO ? kReadFault : errorFromErrno(err);
+  if (got < kHeaderSize || !detail::decodeHeader(header, &f->header) || f->header.recordLength != recLen ||
+      (size - kHeaderSize) % recLen != 0 || (size - kHeaderSize) / recLen > static_cast<uint64_t>(kMaxRecords))
+    return kFileDamaged;
+  f->count = static_cast<int32_t>((size - kHeaderSize) / recLen);
+  f->onDisk = true;
+  if (durability == Durability::kJournal) {
+    // Records are read as they are first used.
+    f->handle = std::move(file);
+    f->recs.lazy(f->handle.get(), kHeaderSize, static_cast<std::size_t>(size - kHeaderSize));
+    Store* st = &store;
+    f->recs.onReadFailure = [st, path](int e) { st->fatal(path, e == 0 || e == EIO ? kFileDamaged : errorFromErrno(e)); };
+  } else {
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(size - kHeaderSize));
+    if ((err = file->read(kHeaderSize, bytes.data(), bytes.size(), &got)) != 0 || got != bytes.size())
+      return err ? (err == EIO ? kReadFault : errorFromErrno(err)) : kFileDamaged;
+    f->recs.assign(std::move(bytes));
+  }
+  if (hasKey) {
+    f->keyFileCurrent = detail::loadKeyFile(env, *f);
+    if (!f->keyFileCurrent) f->buildIndex();
+  }
+  s.openFiles[path] = f;
+  data = std::move(f);
+  return kOk;
+}
+
+bool StoreFile::Impl::ensureOpen() {
+  if (data) return true;
+  int code = openData();
+  if (code != kOk) store.fatal(name, code);
+  current = 0;
+  return true;
+}
+
+void StoreFile::Impl::failRead(int code) {
+  std::memcpy(buffer, blank.data(), recLen);
+  current = 0;
+  store.impl().set(code);
+}
+
+void StoreFile::Impl::fill(int32_t r) {
+  std::memcpy(buffer, data->rec(r), recLen);
+  current = r;
+  store.impl().set(kOk);
+}
+
+// One step of next (forward) or previous in the order last set.
+void StoreFile::Impl::advance(bool forward) {
+  FileData& f = *data;
+  lastWasLast = false;
+  int32_t i;  // the entry to read, in the order's numbering from 0
+  const int32_t n = keyOrder ? f.entries() : f.count;
+  if (cursor == Cursor::kStart) {
+    i = forward ? 0 : -1;
+  } else if (cursor == Cursor::kEnd) {
+    i = forward ? n : n - 1;
+  } else if (keyOrder) {
+    i = forward ? f.upperBound(cursorKey.data(), cursorRec) : f.lowerBound(cursorKey.data(), cursorRec) - 1;
+  } else {
+    i = forward ? cursorRec : cursorRec - 2;   // cursorRec is the record last read
+    i = std::clamp(i, -1, n);
+  }
+  if (i < 0 || i >= n) {
+    cursor = i < 0 ? Cursor::kStart : Cursor::kEnd;
+    if (forward) lastWasLast = true;
+    failRead(kRecordNotAvailable);
+    return;
+  }
+  int32_t r = keyOrder ? f.entry(i) : i + 1;
+  cursor = Cursor::kAt;
+  cursorRec = r;
+  if (keyOrder) cursorKey.assign(f.keyOf(r), f.keyOf(r) + f.keyLength());
+  if (forward && i == n - 1) lastWasLast = true;
+  fill(r);
+}
+
+// ---- StoreFile ------------------------------------------------------------------------
+
+StoreFile::StoreFile(Store& store, std::string label, void* buffer, std::size_t recordLength,
+                     const KeySpec* key, Durability durability)
+    : impl_(std::make_unique<Impl>(store, std::move(label), buffer, recordLength, key, durability)) {
+  impl_->keyObject = std::make_unique<StoreKey>(*this);
+  store.impl().files.push_back(impl_.get());
+}
+
+StoreFile::~StoreFile() {
+  close();
+  auto& files = impl_->store.impl().files;
+  files.erase(std::remove(files.begin(), files.end(), impl_.get()), files.end());
+}
+
+void StoreFile::setName(std::string path) { impl_->name = std::move(path); }
+const std::string& StoreFile::name() const { return impl_->name; }
+const std::string& StoreFile::label() const { return impl_->label; }
+bool StoreFile::isOpen() const { return impl_->data != nullptr; }
+void* StoreFile::buffer() const { return impl_->buffer; }
+std::size_t StoreFile::recordLength() const { return impl_->recLen; }
+StoreKey& StoreFile::key() { return *impl_->keyObject; }
+int32_t StoreFile::pointer() const { return impl_->current; }
+
+void StoreFile::setBlankImage(const void* record) {
+  std::memcpy(impl_->blank.data(), record, impl_->recLen);
+}
+
+bool StoreFile::open() {
+  Impl& m = *impl_;
+  if (m.data) return m.store.impl().set(kOk), true;
+  int code = m.openData();
+  m.current = 0;
+  m.store.impl().set(code);
+  return code == kOk;
+}
+
+void StoreFile::close() {
+  Impl& m = *impl_;
+  if (!m.data) return;
+  m.store.impl().release(m.data);
+  m.current = 0;
+  m.cursor = Impl::Cursor::kStart;
+  m.lastWasLast = false;
+}
+
+bool StoreFile::create() {
+  Impl& m = *impl_;
+  Store::Impl& s = m.store.impl();
+  Env& env = *s.env;
+  if (!m.data) {
+    // The file may not exist yet; reuse an open copy, else see what is on disk.
+    const std::string path = absolutePath(m.name);
+    const std::string dir = detail::parentDirectory(path);
+    int code = m.openData();
+    if (code == kFileNotFound) {
+      if (int err = env.writable(dir)) return s.set(errorFromErrno(err)), false;
+      auto f = std::make_shared<FileData>();
+      f->path = path;
+      f->dir = dir;
+      f->recLen = m.recLen;
+      f->hasKey = m.hasKey;
+      f->key = m.key;
+      f->durability = m.durability;
+      f->onDisk = false;
+      s.openFiles[path] = f;
+      m.data = std::move(f);
+    } else if (code == kFileDamaged) {
+      // A damaged file is replaced whole; keep its bytes so a rollback restores them.
+      std::unique_ptr<EnvFile> file;
+      int err = env.open(path, OpenMode::kReadWrite, &file);
+      std::vector<uint8_t> old;
+      if (err == 0) err = detail::readAll(*file, &old);
+      if (err != 0) return s.set(openErrorCode(env, path, err)), false;
+      auto f = std::make_shared<FileData>();
+      f->path = path;
+      f->dir = dir;
+      f->recLen = m.recLen;
+      f->hasKey = m.hasKey;
+      f->key = m.key;
+      f->durability = m.durability;
+      f->onDisk = true;
+      f->handle = m.durability == Durability::kJournal ? std::move(file) : nullptr;
+      f->damaged = true;
+      f->damagedImage = std::move(old);
+      s.openFiles[path] = f;
+      m.data = std::move(f);
+    } else if (code != kOk) {
+      return s.set(code), false;
+    }
+  }
+  FileData& f = *m.data;
+  m.current = 0;
+  m.cursor = Impl::Cursor::kStart;
+  m.lastWasLast = false;
+
+  if (f.durability == Durability::kReplace) {
+    detail::RecordArea oldRecs = std::move(f.recs);
+    const int32_t oldCount = f.count;
+    const detail::DataHeader oldHeader = f.header;
+    f.recs.clear();
+    f.count = 0;
+    f.header = {static_cast<uint16_t>(f.recLen), 1, detail::newFileId()};
+    if (int err = s.replaceWrite(f)) {
+      f.recs = std::move(oldRecs);
+      f.count = oldCount;
+      f.header = oldHeader;
+      s.replaceRestore(f);
+      // A file that was missing or damaged stays so: let go of it.
+      if (!f.onDisk || f.damaged) s.release(m.data);
+      return s.set(errorFromErrno(err)), false;
+    }
+    f.onDisk = true;
+    f.damaged = false;
+    f.damagedImage.clear();
+    return s.set(kOk), true;
+  }
+
+  s.touch(f);
+  if (!f.undo.created) {
+    f.undo.created = true;
+    f.recs.loadAll();  // the journal keeps them all, and the file will shrink
+    f.undo.recs = std::move(f.recs);
+    if (f.damaged) {
+      f.undo.raw = true;
+      f.undo.rawImage = std::move(f.damagedImage);
+      f.damagedImage.clear();
+      f.damaged = false;
+    }
+  }
+  f.recs.clear();
+  f.count = 0;
+  f.index.clear();
+  f.header = {static_cast<uint16_t>(f.recLen), 1, detail::newFileId()};
+  f.undo.headerChanged = true;
+  f.keyFileCurrent = false;
+  f.stampable = true;   // a new file id: no key file can match it yet
+  for (StoreFile::Impl* other : s.files)
+    if (other->data.get() == &f) other->current = 0;
+  return s.set(kOk), true;
+}
+
+bool StoreFile::get(int32_t recordNumber) {
+  Impl& m = *impl_;
+  m.ensureOpen();
+  if (recordNumber < 1 || recordNumber > m.data->count) return m.failRead(kRecordNotFound), false;
+  m.fill(recordNumber);
+  return true;
+}
+
+bool StoreFile::get(StoreKey& key) {
+  Impl& m = *impl_;
+  m.ensureOpen();
+  FileData& f = *m.data;
+  if (&key.file() != this || !f.hasKey) return m.failRead(kRecordNotFound), false;
+  const uint8_t* k = m.buffer + f.key.offset;
+  int32_t i = f.lowerBound(k, 0);
+  if (i >= f.entries() || std::memcmp(f.keyOf(f.entry(i)), k, f.key.length) != 0)
+    return m.failRead(kRecordNotFound), false;
+  m.fill(f.entry(i));
+  return true;
+}
+
+void StoreFile::set() {
+  Impl& m = *impl_;
+  m.ensureOpen();
+  m.keyOrder = false;
+  m.cursor = Impl::Cursor::kStart;
+  m.lastWasLast = false;
+  m.store.impl().set(kOk);
+}
+
+bool StoreFile::next() {
+  impl_->ensureOpen();
+  impl_->advance(true);
+  return impl_->store.impl().code == kOk;
+}
+
+bool StoreFile::previous() {
+  impl_->ensureOpen();
+  impl_->advance(false);
+  return impl_->store.impl().code == kOk;
+}
+
+bool StoreFile::eof() {
+  Impl& m = *impl_;
+  if (!m.data || m.data->count == 0) return true;
+  return m.lastWasLast;
+}
+
+int32_t StoreFile::records() {
+  impl_->ensureOpen();
+  return impl_->data->count;
+}
+
+bool StoreFile::add() {
+  Impl& m = *impl_;
+  m.ensureOpen();
+  Store::Impl& s = m.store.impl();
+  FileData& f = *m.data;
+  if (f.count >= kMaxRecords) return s.set(kFileFull), false;
+  if (f.durability == Durability::kReplace) {
+    const auto oldSize = f.recs.size();
+    f.recs.append(m.buffer, m.recLen);
+    ++f.count;
+    if (int err = s.replaceWrite(f)) {
+      f.recs.resize(oldSize);
+      --f.count;
+      s.replaceRestore(f);
+      return s.set(errorFromErrno(err)), false;
+    }
+    f.indexInsert(f.count);
+    m.current = f.count;
+    return s.set(kOk), true;
+  }
+  s.touch(f);
+  f.recs.append(m.buffer, m.recLen);
+  ++f.count;
+  f.indexInsert(f.count);
+  m.current = f.count;
+  return s.set(kOk), true;
+}
+
+bool StoreFile::put() {
+  Impl& m = *impl_;
+  m.ensureOpen();
+  Store::Impl& s = m.store.impl();
+  FileData& f = *m.data;
+  const int32_t r = m.current;
+  if (r < 1 || r > f.count) return s.set(kRecordNotAvailable), false;
+  if (f.durability == Durability::kReplace) {
+    std::vector<uint8_t> old(f.rec(r), f.rec(r) + m.recLen);
+    const int32_t at = f.hasKey ? f.position(r) : 0;
+    std::memcpy(f.rec(r), m.buffer, m.recLen);
+    if (int err = s.replaceWrite(f)) {
+      std::memcpy(f.rec(r), old.data(), m.recLen);
+      s.replaceRestore(f);
+      return s.set(errorFromErrno(err)), false;
+    }
+    if (f.hasKey) f.indexMove(at, old.data() + f.key.offset, r);
+    return s.set(kOk), true;
+  }
+  s.beforeRewrite(f, r);
+  if (!f.hasKey) {
+    std::memcpy(f.rec(r), m.buffer, m.recLen);
+    return s.set(kOk), true;
+  }
+  // Find the entry under the old key before the record changes.
+  const int32_t at = f.position(r);
+  std::vector<uint8_t> oldKey(f.keyOf(r), f.keyOf(r) + f.key.length);
+  std::memcpy(f.rec(r), m.buffer, m.recLen);
+  f.indexMove(at, oldKey.data(), r);
+  return s.set(kOk), true;
+}
+
+// ---- StoreKey -----------------------------------------------------------------------
+
+bool StoreKey::get(int32_t n) {
+  StoreFile::Impl& m = file_.impl();
+  m.ensureOpen();
+  FileData& f = *m.data;
+  if (n < 1 || n > f.entries()) return m.failRead(kRecordNotFound), false;
+  m.fill(f.entry(n - 1));
+  return true;
+}
+
+void StoreKey::set() {
+  StoreFile::Impl& m = file_.impl();
+  m.ensureOpen();
+  FileData& f = *m.data;
+  m.keyOrder = true;
+  m.cursor = StoreFile::Impl::Cursor::kAt;
+  m.cursorRec = 0;
+  m.cursorKey.assign(m.buffer + (f.hasKey ? f.key.offset : 0),
+                     m.buffer + (f.hasKey ? f.key.offset + f.key.length : 0));
+  m.lastWasLast = false;
+  m.store.impl().set(kOk);
+}
+
+int32_t StoreKey::records() {
+  StoreFile::Impl& m = file_.impl();
+  m.ensureOpen();
+  return m.data->entries();
+}
+
+int32_t StoreKey::pointer() {
+  StoreFile::Impl& m = file_.impl();
+  if (!m.data || m.current < 1 || m.current > m.data->count) return 0;
+  return m.data->position(m.current) + 1;
+}
+
+// ---- Store ----------------------------------------------------------------------------
+
+Store::Impl::Impl(Env* e) : env(e ? e : Env::posix()), fatalHandler(defaultFatal) {}
+
+Store::Store(Env* env) : impl_(std::make_unique<Impl>(env)) {}
+
+Store::~Store() {
+  detach();
+  for (StoreFile::Impl* f : impl_->files) f->data.reset();  // files that outlive the store
+}
+
+int Store::errorCode() const { return impl_->code; }
+std::string_view Store::error() const { return errorText(impl_->code); }
+void Store::setError(int code) { impl_->code = code; }
+Env& Store::env() { return *impl_->env; }
+const std::string& Store::dataDirectory() const { return impl_->dataDirectory; }
+bool Store::dirty() const { return !impl_->unit.empty(); }
+
+void Store::setFatalHandler(FatalHandler handler) {
+  impl_->fatalHandler = handler ? std::move(handler) : FatalHandler(defaultFatal);
+}
+
+void Store::fatal(const std::string& file, int code) {
+  impl_->set(code);
+  impl_->fatalHandler(file, code, errorText(code));
+  std::abort();  // a handler that returns leaves nothing sensible to do
+}
+
+bool Store::attach(const std::string& dataDirectory) {
+  Impl& s = *impl_;
+  const std::string abs = absolutePath(dataDirectory);
+  if (s.lock && abs == s.absDirectory) {
+    s.dataDirectory = dataDirectory;
+    return s.set(kOk), true;
+  }
+  std::unique_ptr<EnvLock> lock;
+  if (int err = s.env->lockDirectory(abs, &lock)) {
+    int code = err == ENOENT ? kPathNotFound : errorFromErrno(err);
+    return s.set(code), false;
+  }
+  if ((!s.unit.empty() || s.recoveryPending) && !commit()) return false;  // the error tells why
+  for (StoreFile::Impl* f : s.files) {
+    if (f->data) {
+      s.release(f->data);
+      f->current = 0;
+      f->cursor = StoreFile::Impl::Cursor::kStart;
+    }
+  }
+  s.lock = std::move(lock);
+  s.dataDirectory = dataDirectory;
+  s.absDirectory = abs;
+  s.recoveryPending = false;
+  s.pendingJournal.clear();
+  if (int err = detail::recoverDirectory(*s.env, abs)) {
+    s.lock.reset();
+    s.dataDirectory.clear();
+    s.absDirectory.clear();
+    return s.set(err == EIO ? kWriteFault : errorFromErrno(err)), false;
+  }
+  return s.set(kOk), true;
+}
+
+void Store::detach() {
+  Impl& s = *impl_;
+  rollback();
+  s.retryRecovery();
+  for (StoreFile::Impl* f : s.files) {
+    if (f->data) {
+      s.release(f->data);
+      f->current = 0;
+      f->cursor = StoreFile::Impl::Cursor::kStart;
+    }
+  }
+  s.lock.reset();
+  s.dataDirectory.clear();
+  s.absDirectory.clear();
+}
+
+void Store::rollback() {
+  Impl& s = *impl_;
+  s.rollbackMemory();
+  s.unitDone();
+}
+
+// ---- Store::Impl: unit bookkeeping ---------------------------------------------------------
+
+void Store::Impl::touch(FileData& f) {
+  if (f.inUnit) return;
+  detail::Undo& u = f.undo;
+  u = detail::Undo{};
+  u.count = f.count;
+  u.header = f.header;
+  u.onDisk = f.onDisk;
+  u.keyFileCurrent = f.keyFileCurrent;
+  u.stampable = f.stampable;
+  u.index = f.index;
+  f.inUnit = true;
+  unit.push_back(f.shared_from_this());
+}
+
+void Store::Impl::beforeRewrite(FileData& f, int32_t r) {
+  touch(f);
+  if (f.undo.created || r > f.undo.count) return;
+  if (f.undo.before.count(r)) return;
+  f.undo.before.emplace(r, std::vector<uint8_t>(f.rec(r), f.rec(r) + f.recLen));
+}
+
+void Store::Impl::rollbackMemory() {
+  for (auto& p : unit) {
+    FileData& f = *p;
+    detail::Undo& u = f.undo;
+    if (u.created) {
+      f.recs = std::move(u.recs);
+    } else {
+      f.recs.resize(static_cast<std::size_t>(u.count) * f.recLen);
+      for (auto& [r, bytes] : u.before) std::memcpy(f.rec(r), bytes.data(), f.recLen);
+    }
+    f.count = u.count;
+    f.header = u.header;
+    f.index = std::move(u.index);
+    f.keyFileCurrent = u.keyFileCurrent;
+    f.stampable = u.stampable;
+    if (!u.onDisk) f.handle.reset();
+    f.onDisk = u.onDisk;
+    f.inUnit = false;
+    // A file that did not exist, or was damaged, before the unit is so again:
+    // its StoreFiles let go, and the next use opens it and finds out.
+    const bool drop = u.raw || !u.onDisk;
+    u = detail::Undo{};
+    for (StoreFile::Impl* sf : files) {
+      if (sf->data.get() != &f) continue;
+      if (sf->current > f.count) sf->current = 0;
+      if (drop) {
+        sf->data.reset();
+        sf->current = 0;
+      }
+    }
+    if (drop) {
+      f.handle.reset();
+      auto it = openFiles.find(f.path);
+      if (it != openFiles.end() && it->second.lock() == p) openFiles.erase(it);
+    }
+  }
+}
+
+void Store::Impl::unitDone() {
+  std::vector<std::shared_ptr<FileData>> done;
+  done.swap(unit);
+  for (auto& p : done) {
+    p->inUnit = false;
+    p->undo = detail::Undo{};
+    release(p);
+  }
+}
+
+void Store::Impl::release(std::shared_ptr<FileData>& p) {
+  if (!p) return;
+  // The last holder (no StoreFile, not in the open unit) saves the key file.
+  if (p.use_count() == 1 && !p->inUnit) finishFile(*p);
+  if (p.use_count() == 1) {
+    auto it = openFiles.find(p->path);
+    if (it != openFiles.end() && (it->second.expired() || it->second.lock() == p)) openFiles.erase(it);
+  }
+  p.reset();
+}
+
+void Store::Impl::finishFile(FileData& f) {
+  if (f.hasKey && f.onDisk && !f.keyFileCurrent && !recoveryPending &&
+      f.durability == Durability::kJournal) {
+    if (detail::writeKeyFile(*env, f) == 0) {
+      f.keyFileCurrent = true;
+      f.stampable = false;
+    }
+  }
+  f.handle.reset();
+}
+
+}  // namespace kl

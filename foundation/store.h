@@ -21,6 +21,7 @@ enum StoreError : int {
   kAccessDenied = 5,        // "ACCESS DENIED"
   kInvalidDrive = 15,       // "INVALID DRIVE"
   kWriteFault = 29,         // "WRITE FAULT"
+  kReadFault = 30,          // "READ FAULT"
   kDiskFull = 39,           // "DISK FULL"
   kRecordNotAvailable = 33, // "RECORD NOT AVAILABLE"
   kRecordNotFound = 35,     // "RECORD NOT FOUND"
@@ -112,7 +113,8 @@ class StoreFile {
 };
 
 // Owns the error state, the data directory's lock and journal, and the unit
-// of work that every journaled change belongs to until commit.
+// of work that every journaled change belongs to until commit. Must outlive
+// its files. attach() to another directory commits the open unit first.
 class Store {
  public:
   using FatalHandler = std::function<void(const std::string& file, int code, std::string_view text)>;

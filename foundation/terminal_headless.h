@@ -34,7 +34,7 @@ class HeadlessTerminal : public Terminal {
   // What was last presented, 1-based rows.
   std::string rowText(int row) const;   // UTF-8, 80 characters
   std::string rowBytes(int row) const;  // code-page-437 bytes
-  std::string rowAttrs(int row) const;  // two hex digits per cell, e.g. "1717..."
+  std::string rowAttrs(int row) const;  // two upper-case hex digits per cell, e.g. "171703..."
   const Cell& cell(int row, int col) const { return shown[row - 1][col - 1]; }
 
   CellGrid shown{};

@@ -94,10 +94,11 @@ int16_t Fixture::place(std::string_view name) {
 }
 
 void Fixture::user(std::string_view name, std::string_view title) {
+  bool exists = p.db.USERID.get(1);
   clearRecord(p.db.USR);
   p.db.USR.UNAME = name;
   p.db.USR.RTITLE = title;
-  if (p.db.USERID.get(1))
+  if (exists)
     p.db.USERID.put();
   else
     p.db.USERID.add();

@@ -18,7 +18,9 @@ class TmuxSession {
 
   static bool available();   // tmux is installed
 
-  // Keys in tmux send-keys notation ("Enter", "Escape", "PgDn", "F3", "y").
+  // Keys in tmux send-keys notation ("Enter", "Escape", "PgDn", "F3", "y");
+  // several may be given apart by blanks. An Escape is followed by a pause,
+  // so that the program reads it alone and not as Alt with the next key.
   void send(std::string_view keys);
   void sendLiteral(std::string_view text);   // typed text, sent as is
   std::string capture() const;               // the pane's 25 lines
@@ -28,8 +30,18 @@ class TmuxSession {
   bool waitForExit(double seconds = 10) const;
   bool running() const;
 
+  // The ended program's exit status; -1 while it runs (or unknown).
+  int exitStatus() const;
+  // The pane with its colours and attributes as escape sequences (capture-pane -e).
+  std::string captureWithAttributes() const;
+  // A tmux format of the pane, e.g. "#{alternate_on}" or "#{cursor_x},#{cursor_y}".
+  std::string query(const std::string& format) const;
+  // Resizes the window (and pane) to cols x rows.
+  void resize(int cols, int rows);
+
  private:
   std::string name_;
+  std::string statusFile_;   // written with the exit status when the command ends
 };
 
 }  // namespace kl::test

@@ -1,0 +1,130 @@
+// The file-system environment of the record store. Every file operation the
+// store does goes through an Env, so tests can swap in one that fails chosen
+// calls. Every call returns 0 or an errno value; nothing throws.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kl {
+
+// An open file. Reads and writes are positional; the file keeps no cursor.
+class EnvFile {
+ public:
+  virtual ~EnvFile() = default;
+  // Reads up to n bytes at offset; *got is short only at the end of the file.
+  virtual int read(uint64_t offset, void* data, std::size_t n, std::size_t* got) = 0;
+  // Writes all n bytes at offset (the file grows as needed) or fails.
+  virtual int write(uint64_t offset, const void* data, std::size_t n) = 0;
+  virtual int size(uint64_t* out) = 0;
+  virtual int truncate(uint64_t size) = 0;
+  // Data and size on stable storage.
+  virtual int sync() = 0;
+};
+
+// A held lock; released when destroyed (and by the system when the process dies).
+class EnvLock {
+ public:
+  virtual ~EnvLock() = default;
+};
+
+enum class OpenMode {
+  kRead,       // existing file, read only
+  kReadWrite,  // existing file
+  kCreate,     // read-write, made empty when missing
+  kTruncate,   // read-write, made or emptied
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  virtual int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) = 0;
+  // Makes the creation, renaming and removal of entries in `dir` durable.
+  virtual int syncDirectory(const std::string& dir) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int remove(const std::string& path) = 0;
+  // 0 when `path` exists (of any kind); ENOENT, ENOTDIR, ... otherwise.
+  virtual int exists(const std::string& path) = 0;
+  // 0 when `path` is a directory; ENOTDIR when it is something else.
+  virtual int isDirectory(const std::string& path) = 0;
+  // 0 when files may be made in directory `dir`.
+  virtual int writable(const std::string& dir) = 0;
+  // An exclusive lock on directory `dir`, without waiting: EWOULDBLOCK when
+  // another open holds it (a second lock in the same process conflicts too).
+  virtual int lockDirectory(const std::string& dir, std::unique_ptr<EnvLock>* lock) = 0;
+
+  // The real file system; lives for the whole program.
+  static Env* posix();
+};
+
+// Forwards every call to another Env; the base of wrappers that change a few.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
+    return target_->open(path, mode, file);
+  }
+  int syncDirectory(const std::string& dir) override { return target_->syncDirectory(dir); }
+  int rename(const std::string& from, const std::string& to) override { return target_->rename(from, to); }
+  int remove(const std::string& path) override { return target_->remove(path); }
+  int exists(const std::string& path) override { return target_->exists(path); }
+  int isDirectory(const std::string& path) override { return target_->isDirectory(path); }
+  int writable(const std::string& dir) override { return target_->writable(dir); }
+  int lockDirectory(const std::string& dir, std::unique_ptr<EnvLock>* lock) override {
+    return target_->lockDirectory(dir, lock);
+  }
+
+ private:
+  Env* target_;
+};
+
+// Fails chosen calls, for fault tests. "Writes" are the calls that change
+// the disk (write, truncate, rename, remove); "syncs" are file and directory
+// syncs. A failed write first writes half of its bytes, as a torn write would.
+// Not thread-safe.
+class FaultEnv : public EnvWrapper {
+ public:
+  enum class Op { kWrite, kTruncate, kRename, kRemove, kSync, kSyncDirectory };
+
+  explicit FaultEnv(Env* target = Env::posix()) : EnvWrapper(target) {}
+
+  // The nth write (or sync) from now, counted from 1, fails with `err`;
+  // `persistent`: every later one fails too. n = 0 disarms.
+  void failWrite(int n, bool persistent = false, int err = EIO);
+  void failSync(int n, bool persistent = false, int err = EIO);
+  void clear();                    // disarm both and reset the counts
+  int writes() const { return writes_; }   // counted since the last arm or clear
+  int syncs() const { return syncs_; }
+  bool fired() const { return fired_; }    // some call has been failed
+
+  // Runs before every write and sync (a crash test may end the process there).
+  std::function<void(Op)> beforeOp;
+
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override;
+  int syncDirectory(const std::string& dir) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int remove(const std::string& path) override;
+
+  // The verdict for one call of kind `op`: 0 or the errno to fail it with.
+  int check(Op op);
+
+ private:
+  struct Trigger {
+    int n = 0;
+    bool persistent = false;
+    int err = 0;
+    bool tripped = false;
+  };
+  int judge(Trigger& t, int count);
+
+  Trigger write_, sync_;
+  int writes_ = 0, syncs_ = 0;
+  bool fired_ = false;
+};
+
+}  // namespace kl

@@ -1,0 +1,298 @@
+// Units of work reaching the disk: the rollback journal, the commit order,
+// and putting things back when a write or sync fails.
+//
+// Commit order: journal written and synced, its directory synced; data
+// files written and synced (and their directory, for new files); journal
+// removed (the commit point) and the directory synced. Any failure on the
+// way puts the disk back from the journal and memory back to the state
+// before the unit. A failed sync is never retried: what it covered is
+// treated as lost.
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "store_internal.h"
+
+namespace kl {
+
+using detail::FileData;
+using detail::JournalEntry;
+using detail::JournalRegion;
+using detail::kHeaderSize;
+
+namespace {
+
+int commitCode(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kDiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return kAccessDenied;
+    case ENOENT:
+    case ENOTDIR: return kPathNotFound;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    default: return kWriteFault;
+  }
+}
+
+std::string joinPath(const std::string& dir, const char* name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+int writeWhole(Env& env, const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::unique_ptr<EnvFile> file;
+  if (int err = env.open(path, OpenMode::kTruncate, &file)) return err;
+  if (int err = file->write(0, bytes.data(), bytes.size())) return err;
+  return file->sync();
+}
+
+std::vector<uint8_t> image(const FileData& f) {
+  std::vector<uint8_t> b(kHeaderSize + f.recs.size());
+  detail::encodeHeader(f.header, b.data());
+  if (!f.recs.empty()) std::memcpy(b.data() + kHeaderSize, f.recs.at(0, f.recs.size()), f.recs.size());
+  return b;
+}
+
+// The before-images of one changed file.
+JournalEntry journalEntry(const FileData& f, std::string name) {
+  const detail::Undo& u = f.undo;
+  JournalEntry e;
+  e.name = std::move(name);
+  e.existed = u.onDisk;
+  if (!e.existed) return e;
+  if (u.raw) {
+    e.size = u.rawImage.size();
+    e.regions.push_back({0, u.rawImage});
+    return e;
+  }
+  e.size = kHeaderSize + static_cast<uint64_t>(u.count) * f.recLen;
+  uint8_t header[kHeaderSize];
+  detail::encodeHeader(u.header, header);
+  if (u.created) {
+    JournalRegion all{0, std::vector<uint8_t>(header, header + kHeaderSize)};
+    if (!u.recs.empty()) {
+      const uint8_t* p = u.recs.at(0, u.recs.size());
+      all.bytes.insert(all.bytes.end(), p, p + u.recs.size());
+    }
+    e.regions.push_back(std::move(all));
+    return e;
+  }
+  if (u.headerChanged) e.regions.push_back({0, std::vector<uint8_t>(header, header + kHeaderSize)});
+  for (const auto& [r, bytes] : u.before) {
+    uint64_t at = kHeaderSize + static_cast<uint64_t>(r - 1) * f.recLen;
+    if (!e.regions.empty() && e.regions.back().offset + e.regions.back().bytes.size() == at)
+      e.regions.back().bytes.insert(e.regions.back().bytes.end(), bytes.begin(), bytes.end());
+    else
+      e.regions.push_back({at, bytes});
+  }
+  return e;
+}
+
+// The unit's changes of one file, written and synced.
+int writeChanges(Env& env, FileData& f, std::set<std::string>* newDirs) {
+  const detail::Undo& u = f.undo;
+  if (!f.handle) {
+    if (int err = env.open(f.path, OpenMode::kCreate, &f.handle)) return err;
+    if (!u.onDisk) newDirs->insert(f.dir);
+  }
+  EnvFile& file = *f.handle;
+  uint8_t header[kHeaderSize];
+  detail::encodeHeader(f.header, header);
+  if (u.created || !u.onDisk) {
+    if (int err = file.write(0, header, kHeaderSize)) return err;
+    if (!f.recs.empty())
+      if (int err = file.write(kHeaderSize, f.recs.at(0, f.recs.size()), f.recs.size())) return err;
+    if (int err = file.truncate(f.diskSize())) return err;
+  } else {
+    if (u.headerChanged)
+      if (int err = file.write(0, header, kHeaderSize)) return err;
+    // Rewritten records, runs of neighbours in one write.
+    auto it = u.before.begin();
+    while (it != u.before.end()) {
+      int32_t first = it->first, last = first;
+      for (++it; it != u.before.end() && it->first == last + 1; ++it) last = it->first;
+      const std::size_t off = static_cast<std::size_t>(first - 1) * f.recLen;
+      const std::size_t len = static_cast<std::size_t>(last - first + 1) * f.recLen;
+      if (int err = file.write(kHeaderSize + off, f.recs.at(off, len), len)) return err;
+    }
+    if (f.count > u.count) {
+      const std::size_t off = static_cast<std::size_t>(u.count) * f.recLen;
+      const std::size_t len = static_cast<std::size_t>(f.count - u.count) * f.recLen;
+      if (int err = file.write(kHeaderSize + off, f.recs.at(off, len), len)) return err;
+    }
+  }
+  return file.sync();
+}
+
+}  // namespace
+
+std::string Store::Impl::journalDirectory() const {
+  if (!absDirectory.empty()) return absDirectory;
+  return unit.empty() ? std::string(".") : unit.front()->dir;
+}
+
+std::string Store::Impl::journalName(const FileData& f, const std::string& dir) const {
+  // Names inside the journal's directory are kept relative, so that a copy of
+  // the directory (journal included) still recovers.
+  if (f.dir == dir) return f.path.substr(f.path.rfind('/') + 1);
+  return f.path;
+}
+
+int Store::Impl::replaceWrite(FileData& f) {
+  const std::string tmp = detail::siblingPath(f.path, ".ktp");
+  replaced = false;
+  int err = writeWhole(*env, tmp, image(f));
+  if (err == 0) err = env->rename(tmp, f.path);
+  else env->remove(tmp);
+  if (err == 0) {
+    replaced = true;
+    err = env->syncDirectory(f.dir);
+  }
+  return err;
+}
+
+void Store::Impl::replaceRestore(FileData& f) {
+  // The new contents got in place but may not last: put the old ones back.
+  if (replaced && f.onDisk && !f.damaged) replaceWrite(f);
+  replaced = false;
+}
+
+bool Store::Impl::retryRecovery() {
+  if (!recoveryPending) return true;
+  Env& e = *env;
+  const std::string dir = pendingJournalDir;
+  const std::string path = joinPath(dir, detail::kJournalName);
+  // A sound journal on disk is used as it is; overwriting it could lose it.
+  std::vector<uint8_t> bytes;
+  std::vector<JournalEntry> entries;
+  bool sound = false;
+  {
+    std::unique_ptr<EnvFile> file;
+    if (e.open(path, OpenMode::kRead, &file) == 0 && detail::readAll(*file, &bytes) == 0)
+      sound = detail::decodeJournal(bytes, &entries);
+  }
+  int err = 0;
+  if (sound) {
+    err = detail::recoverDirectory(e, dir);
+  } else {
+    // It never reached the disk whole: put it there (for a crash to come),
+    // then use the copy in memory.
+    // No data file is touched unless the journal is safely on disk first.
+    detail::decodeJournal(pendingJournal, &entries);
+    err = writeWhole(e, path, pendingJournal);
+    if (err == 0) err = e.syncDirectory(dir);
+    if (err == 0) err = detail::applyJournal(e, dir, entries);
+    if (err == 0 && (err = e.remove(path)) == ENOENT) err = 0;
+    if (err == 0) err = e.syncDirectory(dir);
+  }
+  if (err != 0) {
+    set(commitCode(err));
+    return false;
+  }
+  recoveryPending = false;
+  pendingJournal.clear();
+  return true;
+}
+
+bool Store::Impl::commitUnit() {
+  Env& e = *env;
+  std::vector<FileData*> changed;
+  for (auto& p : unit) {
+    FileData& f = *p;
+    if (!f.undo.created && f.undo.before.empty() && f.count == f.undo.count) continue;
+    // The first change after a key file was saved moves the generation on,
+    // so that key file reads as stale from now on.
+    if (f.hasKey && !f.stampable) {
+      ++f.header.generation;
+      f.stampable = true;
+      f.undo.headerChanged = true;
+    }
+    f.keyFileCurrent = false;
+    changed.push_back(&f);
+  }
+  if (changed.empty()) {
+    unitDone();
+    set(kOk);
+    return true;
+  }
+
+  const std::string dir = journalDirectory();
+  const std::string journalPath = joinPath(dir, detail::kJournalName);
+  std::vector<JournalEntry> entries;
+  for (FileData* f : changed) entries.push_back(journalEntry(*f, journalName(*f, dir)));
+  std::vector<uint8_t> journal = detail::encodeJournal(entries);
+
+  // Puts the disk back from the journal (rewriting it first when it may be
+  // gone); if that fails too, the journal stays, on disk and in memory, and
+  // is applied before anything else is written.
+  auto fail = [&](int err, bool journalOnDisk) {
+    int jerr = 0;
+    if (!journalOnDisk) {
+      // The data files hold the whole unit; touch them only with the journal back.
+      jerr = writeWhole(e, journalPath, journal);
+      if (jerr == 0) jerr = e.syncDirectory(dir);
+    }
+    if (jerr == 0 && detail::applyJournal(e, dir, entries) == 0) {
+      // A journal left behind now describes the disk as it is: harmless.
+      int r = e.remove(journalPath);
+      if (r == 0 || r == ENOENT) e.syncDirectory(dir);
+    } else {
+      recoveryPending = true;
+      pendingJournalDir = dir;
+      pendingJournal = journal;
+    }
+    rollbackMemory();
+    unitDone();
+    set(commitCode(err));
+    return false;
+  };
+
+  // 1. The journal, durable before any data file is touched.
+  int err = writeWhole(e, journalPath, journal);
+  if (err == 0) err = e.syncDirectory(dir);
+  if (err != 0) {
+    // No data file was touched: a torn journal is discarded at recovery and
+    // a whole one restores what is already there.
+    e.remove(journalPath);
+    rollbackMemory();
+    unitDone();
+    set(commitCode(err));
+    return false;
+  }
+
+  // 2. The data files.
+  std::set<std::string> newDirs;
+  for (FileData* f : changed)
+    if ((err = writeChanges(e, *f, &newDirs)) != 0) return fail(err, true);
+  for (const std::string& d : newDirs)
+    if ((err = e.syncDirectory(d)) != 0) return fail(err, true);
+
+  // 3. The commit point.
+  if ((err = e.remove(journalPath)) != 0) return fail(err, true);
+  if ((err = e.syncDirectory(dir)) != 0) return fail(err, false);
+
+  for (FileData* f : changed) f->onDisk = true;
+  unitDone();
+  set(kOk);
+  return true;
+}
+
+bool Store::commit() {
+  Impl& s = *impl_;
+  if (s.recoveryPending && !s.retryRecovery()) {
+    const int code = s.code;
+    s.rollbackMemory();
+    s.unitDone();
+    s.set(code);
+    return false;
+  }
+  if (s.unit.empty()) return s.set(kOk), true;
+  return s.commitUnit();
+}
+
+}  // namespace kl

@@ -1,0 +1,288 @@
+// Inside the record store: the on-disk formats (see docs/file-format.md),
+// the cached file, its key index, and the journal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "env.h"
+#include "store.h"
+
+namespace kl::detail {
+
+// CRC-32C (Castagnoli polynomial), continued from `crc`.
+uint32_t crc32(const void* data, std::size_t n, uint32_t crc = 0);
+uint32_t crc32Portable(const void* data, std::size_t n, uint32_t crc = 0);  // the same, without the instruction
+
+inline void put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline void put64(uint8_t* p, uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t get32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+inline uint64_t get64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+inline constexpr std::size_t kHeaderSize = 32;
+inline constexpr int32_t kMaxRecords = 32767;
+inline constexpr uint16_t kFormatVersion = 1;
+inline constexpr uint8_t kDataMagic[8] = {'K', 'L', 'D', 'A', 'T', 'A', 0x1A, '\n'};
+inline constexpr uint8_t kKeyMagic[8] = {'K', 'L', 'K', 'E', 'Y', 'S', 0x1A, '\n'};
+inline constexpr uint8_t kJournalMagic[8] = {'K', 'L', 'J', 'R', 'N', 'L', 0x1A, '\n'};
+inline constexpr const char* kJournalName = "journal.kjl";
+
+// Data file header, 32 bytes:
+//   0 magic(8)  8 version(2)  10 record length(2)  12 generation(4)
+//   16 file id(8)  24 reserved, zero(4)  28 CRC-32C of bytes 0..27(4)
+struct DataHeader {
+  uint16_t recordLength = 0;
+  uint32_t generation = 0;
+  uint64_t fileId = 0;
+};
+void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]);
+bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged
+uint64_t newFileId();
+
+// Names beside a data file: its extension replaced (or added).
+std::string siblingPath(const std::string& path, const char* extension);
+std::string parentDirectory(const std::string& path);  // "" for a bare name
+
+// The record bytes of a file, read from it a chunk at a time on first use,
+// so that opening costs no more than the header and the key file.
+class RecordArea {
+ public:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  RecordArea() = default;
+  RecordArea(RecordArea&& o) noexcept { *this = std::move(o); }
+  RecordArea& operator=(RecordArea&& o) noexcept {  // leaves `o` empty
+    if (this == &o) return *this;
+    buf_ = std::move(o.buf_);
+    size_ = o.size_;
+    cap_ = o.cap_;
+    file_ = o.file_;
+    offset_ = o.offset_;
+    lazyBytes_ = o.lazyBytes_;
+    loaded_ = std::move(o.loaded_);
+    onReadFailure = std::move(o.onReadFailure);
+    o.clear();
+    o.onReadFailure = nullptr;
+    return *this;
+  }
+
+  // `bytes` bytes of `file` from `offset` on, none read yet; the file must
+  // stay open while any are unread.
+  void lazy(EnvFile* file, uint64_t offset, std::size_t bytes);
+  void assign(std::vector<uint8_t> bytes);  // all in memory
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear();
+  void resize(std::size_t n);                // shrinking only
+  void append(const uint8_t* p, std::size_t n);
+  void loadAll() const;
+
+  uint8_t* at(std::size_t off, std::size_t n) {
+    if (off < lazyBytes_) load(off, n);
+    return buf_.get() + off;
+  }
+  const uint8_t* at(std::size_t off, std::size_t n) const {
+    if (off < lazyBytes_) load(off, n);
+    return buf_.get() + off;
+  }
+
+  // Called when a chunk cannot be read (errno, or 0 for a file cut short):
+  // the file changed under the store. Expected not to return.
+  std::function<void(int err)> onReadFailure;
+
+ private:
+  void load(std::size_t off, std::size_t n) const;
+  void reserve(std::size_t n);
+
+  std::unique_ptr<uint8_t[]> buf_;
+  std::size_t size_ = 0, cap_ = 0;
+  EnvFile* file_ = nullptr;
+  uint64_t offset_ = 0;
+  std::size_t lazyBytes_ = 0;               // the first bytes, backed by the file
+  mutable std::vector<uint8_t> loaded_;     // per chunk of those
+};
+
+// What a file looked like when the open unit of work first changed it.
+struct Undo {
+  int32_t count = 0;
+  DataHeader header;
+  bool onDisk = false;
+  bool created = false;                 // create() ran: `recs` holds the old records
+  bool raw = false;                     // ... over a damaged file: `rawImage` holds its bytes
+  std::vector<uint8_t> rawImage;
+  bool headerChanged = false;
+  bool keyFileCurrent = false;
+  bool stampable = false;
+  RecordArea recs;
+  std::map<int32_t, std::vector<uint8_t>> before;  // first images of rewritten records
+  std::vector<uint16_t> index;
+};
+
+// One data file cached whole, with its key index in key order. Shared by
+// every StoreFile of the store that opens the same path.
+struct FileData : std::enable_shared_from_this<FileData> {
+  std::string path;   // absolute
+  std::string dir;
+  std::size_t recLen = 0;
+  bool hasKey = false;
+  KeySpec key;
+  Durability durability = Durability::kJournal;
+
+  std::unique_ptr<EnvFile> handle;   // journaled files keep theirs open
+  bool onDisk = false;
+  DataHeader header;
+  RecordArea recs;                   // count * recLen bytes
+  int32_t count = 0;
+  std::vector<uint16_t> index;       // record numbers by (key bytes, record number)
+  bool damaged = false;              // a damaged file about to be created over...
+  std::vector<uint8_t> damagedImage; // ... and its bytes
+
+  bool keyFileCurrent = false;  // the key file on disk describes the committed records
+  bool stampable = false;       // no key file carries this generation yet
+
+  bool inUnit = false;
+  Undo undo;
+
+  uint8_t* rec(int32_t r) { return recs.at(static_cast<std::size_t>(r - 1) * recLen, recLen); }
+  const uint8_t* rec(int32_t r) const { return recs.at(static_cast<std::size_t>(r - 1) * recLen, recLen); }
+  const uint8_t* keyOf(int32_t r) const { return rec(r) + key.offset; }
+  std::size_t keyLength() const { return hasKey ? key.length : 0; }
+  uint64_t diskSize() const { return kHeaderSize + static_cast<uint64_t>(count) * recLen; }
+
+  // Entries in key order; a file without a key is in record order.
+  int32_t entries() const { return hasKey ? static_cast<int32_t>(index.size()) : count; }
+  int32_t entry(int32_t i) const { return hasKey ? index[static_cast<std::size_t>(i)] : i + 1; }
+  int compareEntry(int32_t e, const uint8_t* k, int32_t r) const;
+  int32_t lowerBound(const uint8_t* k, int32_t r) const;  // first entry >= (k, r)
+  int32_t upperBound(const uint8_t* k, int32_t r) const;  // first entry > (k, r)
+  int32_t position(int32_t r) const;                      // index of record r
+  void buildIndex();
+  void indexInsert(int32_t r);
+  // r, found at index `at` under oldKey, has a new key now.
+  void indexMove(int32_t at, const uint8_t* oldKey, int32_t r);
+};
+
+// Loads the key file if it is intact and matches the records; false: rebuild.
+bool loadKeyFile(Env& env, FileData& f);
+// Writes the key file under a temporary name and renames it into place.
+int writeKeyFile(Env& env, FileData& f);
+
+// The journal: before-images of the regions a unit changes.
+struct JournalRegion {
+  uint64_t offset = 0;
+  std::vector<uint8_t> bytes;
+};
+struct JournalEntry {
+  std::string name;     // relative to the journal's directory, or absolute
+  bool existed = false; // false: the unit made the file; recovery removes it
+  uint64_t size = 0;    // original size; recovery truncates to it
+  std::vector<JournalRegion> regions;
+};
+std::vector<uint8_t> encodeJournal(const std::vector<JournalEntry>& entries);
+bool decodeJournal(const std::vector<uint8_t>& bytes, std::vector<JournalEntry>* entries);
+// Puts every file back as the entries describe; idempotent. 0 or errno.
+int applyJournal(Env& env, const std::string& dir, const std::vector<JournalEntry>& entries);
+// Rolls back the journal in `dir`, if any, and removes it. A journal that
+// fails its checksum was never complete, so no data file was touched: it is
+// only removed. 0 or errno.
+int recoverDirectory(Env& env, const std::string& dir);
+
+// Reads a whole file. 0 or errno.
+int readAll(EnvFile& file, std::vector<uint8_t>* out);
+
+}  // namespace kl::detail
+
+namespace kl {
+
+struct StoreFile::Impl {
+  Impl(Store& s, std::string l, void* b, std::size_t len, const KeySpec* k, Durability d);
+
+  Store& store;
+  std::string label;
+  std::string name;
+  uint8_t* buffer;
+  std::size_t recLen;
+  bool hasKey;
+  KeySpec key;
+  Durability durability;
+  std::vector<uint8_t> blank;
+  std::unique_ptr<StoreKey> keyObject;
+
+  std::shared_ptr<detail::FileData> data;   // null while closed
+  int32_t current = 0;                      // record number, 0 none
+
+  // The position of set/next/previous: between entries of the order last set.
+  bool keyOrder = false;
+  enum class Cursor { kStart, kAt, kEnd } cursor = Cursor::kStart;
+  int32_t cursorRec = 0;                    // record order: the record; key order: tie-break
+  std::vector<uint8_t> cursorKey;           // key order: the key bytes
+  bool lastWasLast = false;
+
+  bool ensureOpen();       // implicit open; runs the fatal handler on failure
+  int openData();          // 0 or a store error code
+  void failRead(int code);
+  void fill(int32_t r);
+  void advance(bool forward);
+};
+
+struct Store::Impl {
+  explicit Impl(Env* e);
+
+  Env* env;
+  int code = 0;
+  FatalHandler fatalHandler;
+  std::string dataDirectory;     // as given to attach
+  std::string absDirectory;      // absolute, no trailing "/"
+  std::unique_ptr<EnvLock> lock;
+
+  std::map<std::string, std::weak_ptr<detail::FileData>> openFiles;  // by absolute path
+  std::vector<std::shared_ptr<detail::FileData>> unit;               // changed in the open unit
+  std::vector<StoreFile::Impl*> files;                               // every StoreFile of the store
+
+  // After a rollback that did not reach the disk: the journal to apply
+  // before anything else is written (kept here too, in case it never got
+  // onto the disk).
+  bool recoveryPending = false;
+  std::vector<uint8_t> pendingJournal;
+  std::string pendingJournalDir;
+
+  int set(int c) { return code = c; }
+  std::string journalDirectory() const;
+  std::string journalName(const detail::FileData& f, const std::string& dir) const;
+  void touch(detail::FileData& f);                 // first change in the unit: keep the undo
+  void beforeRewrite(detail::FileData& f, int32_t r);
+  void rollbackMemory();
+  void release(std::shared_ptr<detail::FileData>& f);   // a StoreFile lets go
+  void finishFile(detail::FileData& f);                  // last holder gone: save the key file
+  int replaceWrite(detail::FileData& f);                 // kReplace: whole file, new name, rename
+  void replaceRestore(detail::FileData& f);              // after a failed one, memory back as it was
+  bool replaced = false;                                 // the last replaceWrite got as far as the rename
+  bool commitUnit();
+  bool retryRecovery();
+  void unitDone();
+};
+
+}  // namespace kl

@@ -1,0 +1,102 @@
+// How many bytes the real program writes to its terminal for one key on the
+// family screen: the bar's move must cost a few cells, not a redrawn screen.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/fixture.h"
+
+namespace kl {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program on a pseudo-terminal of 80x25.
+class PtyProgram {
+ public:
+  PtyProgram(const std::string& directory) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      execl(KL_BINARY, KL_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtyProgram() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  bool started() const { return pid_ > 0; }
+
+  void send(const std::string& bytes) { (void)!write(fd_, bytes.data(), bytes.size()); }
+
+  // Reads what the program writes until it has been quiet for `quietMs`
+  // after its first byte (or nothing came within `firstMs`).
+  std::string drain(int firstMs = 10000, int quietMs = 400) {
+    std::string out;
+    int wait = firstMs;
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, wait) <= 0) break;
+      char buf[4096];
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<std::size_t>(n));
+      wait = quietMs;
+    }
+    return out;
+  }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
+TEST(FamilyPty, BarMoveWritesFewBytes) {
+  test::TempDir dir;
+  const std::string db = dir.file("demo");
+  ASSERT_EQ(std::system((std::string(KL_BINARY) + " --demo " + db + " >/dev/null 2>&1").c_str()), 0);
+  PtyProgram prog(db);
+  ASSERT_TRUE(prog.started());
+  const std::string startup = prog.drain();
+  ASSERT_NE(startup.find("Press any key"), std::string::npos) << startup.size() << " bytes";
+  prog.send(" ");
+  const std::string screen = prog.drain();
+  ASSERT_NE(screen.find("Individ:"), std::string::npos);
+  ASSERT_GT(screen.size(), 1000u) << "the first family screen is drawn whole";
+
+  prog.send("\x1bOB");   // Down (keypad mode)
+  const std::string down = prog.drain();
+  prog.send("\x1b[6~");  // PgDn
+  const std::string pgdn = prog.drain();
+  RecordProperty("down_bytes", static_cast<int>(down.size()));
+  RecordProperty("pgdn_bytes", static_cast<int>(pgdn.size()));
+  std::printf("family screen: Down wrote %zu bytes, PgDn wrote %zu bytes\n", down.size(), pgdn.size());
+  // A Down rewrites the 32 name cells of two rows (about 100 bytes with the
+  // cursor moves and colours); a page of children ten rows. A redraw of the
+  // whole screen would cost thousands.
+  EXPECT_GT(down.size(), 0u) << "the bar did not move";
+  EXPECT_LT(down.size(), 200u);
+  EXPECT_LT(pgdn.size(), 1000u);
+}
+
+}  // namespace
+}  // namespace kl

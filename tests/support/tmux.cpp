@@ -1,0 +1,206 @@
+#include "tmux.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kl::test {
+
+namespace {
+
+// The tmux program, found on PATH once.
+const std::string& tmuxPath() {
+  static const std::string path = [] {
+    const char* env = std::getenv("PATH");
+    std::istringstream dirs(env != nullptr ? env : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+      std::string candidate = (dir.empty() ? "." : dir) + "/tmux";
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+  }();
+  return path;
+}
+
+// Runs tmux with `args` (no shell in between); its output goes to `out` when
+// given, else nowhere. Returns tmux's exit status, -1 when it could not run.
+int tmux(const std::vector<std::string>& args, std::string* out = nullptr) {
+  const std::string& path = tmuxPath();
+  if (path.empty()) return -1;
+  // Everything the child needs is made before fork: after it, only
+  // async-signal-safe calls. A test run inside someone's tmux must not talk
+  // to that server, so TMUX and TMUX_PANE are left out of the environment.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("tmux"));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view v(*e);
+    if (v.starts_with("TMUX=") || v.starts_with("TMUX_PANE=")) continue;
+    envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
+
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    int devNull = open("/dev/null", O_RDWR);
+    dup2(devNull, STDIN_FILENO);
+    dup2(out != nullptr ? pipeFds[1] : devNull, STDOUT_FILENO);
+    dup2(devNull, STDERR_FILENO);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    execve(path.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(pipeFds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (out != nullptr) *out = std::move(text);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool waitUntil(double seconds, const auto& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    sleepMs(50);
+  }
+}
+
+}  // namespace
+
+TmuxSession::TmuxSession(const std::string& command, const std::string& directory,
+                         const std::string& term) {
+  static std::atomic<int> counter{0};
+  name_ = "kl-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+  std::string dir = "/tmp/" + name_ + "-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  statusFile_ = dir + "/status";
+  // The command runs under a small shell that writes its exit status to a
+  // file and then keeps the pane open, so that the program's last screen
+  // stays as it left it (a dead pane in tmux scrolls its screen up for the
+  // "Pane is dead" line). The shell outlives a Ctrl-C sent to the program;
+  // its trap is not inherited, so the program still gets the signal.
+  const std::string wrapper =
+      "trap : INT QUIT; sh -c \"$1\"; echo $? > \"$2.new\"; mv \"$2.new\" \"$2\"; "
+      "exec sleep 2147483647";
+  // A private server (-L) with no user configuration; no status line, so
+  // the pane is the whole 80x25 window.
+  const int rc = tmux({"-u", "-L", name_, "-f", "/dev/null", "start-server", ";",
+                       "set-option", "-g", "remain-on-exit", "on", ";",
+                       "set-option", "-g", "status", "off", ";",
+                       "new-session", "-d", "-s", "main", "-x", "80", "-y", "25",
+                       "-c", directory,
+                       "env", "TERM=" + term, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                       "sh", "-c", wrapper, "sh", command, statusFile_});
+  if (rc != 0) {
+    tmux({"-L", name_, "kill-server"});
+    rmdir(dir.c_str());
+    throw std::runtime_error("tmux could not start a session for: " + command);
+  }
+}
+
+TmuxSession::~TmuxSession() {
+  tmux({"-L", name_, "kill-server"});
+  const std::string dir = statusFile_.substr(0, statusFile_.rfind('/'));
+  unlink(statusFile_.c_str());
+  unlink((statusFile_ + ".new").c_str());
+  rmdir(dir.c_str());
+}
+
+bool TmuxSession::available() {
+  static const bool yes = tmux({"-V"}) == 0;
+  return yes;
+}
+
+void TmuxSession::send(std::string_view keys) {
+  std::istringstream in{std::string(keys)};
+  for (std::string key; in >> key;) {
+    tmux({"-L", name_, "send-keys", "-t", "main", key});
+    if (key == "Escape" || key == "Esc" || key == "C-[") sleepMs(150);
+  }
+}
+
+void TmuxSession::sendLiteral(std::string_view text) {
+  tmux({"-L", name_, "send-keys", "-t", "main", "-l", "--", std::string(text)});
+}
+
+std::string TmuxSession::capture() const {
+  std::string out;
+  tmux({"-u", "-L", name_, "capture-pane", "-p", "-t", "main"}, &out);
+  return out;
+}
+
+std::string TmuxSession::captureWithAttributes() const {
+  std::string out;
+  tmux({"-u", "-L", name_, "capture-pane", "-p", "-e", "-t", "main"}, &out);
+  return out;
+}
+
+std::string TmuxSession::query(const std::string& format) const {
+  std::string out;
+  tmux({"-u", "-L", name_, "display-message", "-p", "-t", "main", format}, &out);
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+bool TmuxSession::waitFor(std::string_view text, double seconds) const {
+  return waitUntil(seconds, [&] { return capture().find(text) != std::string::npos; });
+}
+
+bool TmuxSession::waitForExit(double seconds) const {
+  return waitUntil(seconds, [&] { return !running(); });
+}
+
+bool TmuxSession::running() const {
+  return access(statusFile_.c_str(), F_OK) != 0 && query("#{pane_dead}") == "0";
+}
+
+int TmuxSession::exitStatus() const {
+  std::FILE* f = std::fopen(statusFile_.c_str(), "r");
+  if (f == nullptr) return -1;
+  int status = -1;
+  if (std::fscanf(f, "%d", &status) != 1) status = -1;
+  std::fclose(f);
+  return status;
+}
+
+void TmuxSession::resize(int cols, int rows) {
+  tmux({"-L", name_, "resize-window", "-t", "main", "-x", std::to_string(cols), "-y",
+        std::to_string(rows)});
+}
+
+}  // namespace kl::test
