@@ -192,6 +192,9 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
       foldSex(ind.SEX);
       if (surname.blank() && given.blank()) surname = "?";
       ind.NAME = joinName(surname.view(), given.view());
+      // A living person must never carry the mark of a free record: the
+      // next new individual would take over his RIN and his links.
+      if (ind.NAME == DELETED_NAME) ind.NAME = joinName("?", given.view());
       if (p.db.INDIVID.pointer() != rin) {  // keep the edits, write them to this RIN
         IndRecord edited = ind;
         if (!p.db.INDIVID.get(rin)) return rin;

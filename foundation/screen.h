@@ -148,7 +148,10 @@ struct Accepted {
 
 class Screen;
 
-// A binding of an entry or pick field to a variable.
+// A binding of an entry or pick field to a variable. Number bindings take
+// the whole text as a number (not a number: 0; beyond the variable's range:
+// its nearest limit); bindText(std::string&) stores the text without
+// trailing blanks.
 struct Binding {
   std::function<std::string()> get;          // variable -> field text
   std::function<void(std::string_view)> set; // field text -> variable
@@ -167,7 +170,9 @@ Binding bindText(FixedString<N>& f) {
 class Window {
  public:
   Window(Screen& screen, const WindowLayout& layout);
-  // Layout with extra areas and texts from popupParts (kept alive here).
+  // Layout with extra areas and texts from popupParts (kept alive here). The
+  // style's areas are painted before the layout's, its texts before the
+  // layout's texts.
   Window(Screen& screen, const WindowLayout& layout, PopupParts style);
   ~Window();
   Window(const Window&) = delete;
@@ -195,7 +200,8 @@ class Window {
   void bind(int field, int element, int16_t& n) { bind(field, element, bindNumber(n)); }
   void bind(int field, int element, Short& n) { bind(field, element, bindNumber(n)); }
 
-  // Display fields: show a value (element 1..count of a repeated group).
+  // Display fields: show a value (element 1..count of a repeated group). On
+  // an entry field it sets the screen text, not the variable.
   void show(int field, std::string_view text, int element = 1);
   void show(int field, long number, int element = 1);
   // Blank a display field (a number field shows empty).

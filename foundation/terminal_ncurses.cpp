@@ -249,7 +249,7 @@ void NcursesTerminal::Impl::buildKeyMap() {
     if (code <= 0 || keys.count(code) != 0) continue;
     KeyDecoder d;
     int k = KeyDecoder::kNothing;
-    for (char ch : seq) k = d.feed(static_cast<unsigned char>(ch));
+    for (char ch : seq) k = d.feedByte(static_cast<uint8_t>(ch));
     if (k > 0) keys[code] = k;
   }
 }
@@ -463,15 +463,18 @@ void NcursesTerminal::present(const CellGrid& cells, int cursorRow, int cursorCo
   wrefresh(stdscr);
 }
 
+// Bytes come through wgetch and are put together as UTF-8 by the decoder:
+// ncurses' own wget_wch stops returning anything once it has met a byte that
+// is not UTF-8 (a Latin-1 terminal, line noise), which would freeze the
+// program.
 int NcursesTerminal::readKey() {
   Impl& m = *impl_;
   if (g_screen == nullptr) return kEsc;
   m.resume();
   for (;;) {
     wtimeout(stdscr, m.decoder.inSequence() ? kEscapeDelayMs : -1);
-    wint_t ch = 0;
     errno = 0;
-    int r = wget_wch(stdscr, &ch);
+    const int r = wgetch(stdscr);
     if (r == ERR) {
       if (m.decoder.inSequence()) {
         int k = m.decoder.expired();
@@ -485,18 +488,18 @@ int NcursesTerminal::readKey() {
       continue;
     }
     m.errors = 0;
-    if (r == KEY_CODE_YES) {
-      if (ch == KEY_RESIZE) {
+    if (r >= KEY_MIN) {
+      if (r == KEY_RESIZE) {
         m.decoder.passKey();
         m.checkSize();
         continue;
       }
       if (!m.decoder.passKey() || m.tooSmall) continue;
-      auto it = m.keys.find(static_cast<int>(ch));
+      auto it = m.keys.find(r);
       if (it != m.keys.end()) return it->second;
       continue;   // a key we have no use for
     }
-    int k = m.decoder.feed(static_cast<char32_t>(ch));
+    const int k = m.decoder.feedByte(static_cast<uint8_t>(r));
     if (m.tooSmall) continue;
     if (k == KeyDecoder::kRefused) {
       ::beep();

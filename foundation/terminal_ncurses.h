@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,17 +41,20 @@ class NcursesTerminal : public Terminal {
   std::unique_ptr<Impl> impl_;
 };
 
-// Turns what the terminal library hands over as plain characters into keys:
-// a lone Esc, control characters, typed text (as code-page-437 bytes) and the
-// escape sequences the library did not recognise. Common sequences (xterm,
-// tmux, rxvt and Linux console styles) are decoded; any other is swallowed
-// whole, never read as "[", "1", ";" ... Time is passed in: call expired()
-// when the escape delay went by with no character while inSequence().
+// Turns what the terminal library hands over as plain bytes into keys: a
+// lone Esc, control characters, typed text (UTF-8, as code-page-437 bytes)
+// and the escape sequences the library did not recognise. Common sequences
+// (xterm, tmux, rxvt and Linux console styles) are decoded; any other is
+// swallowed whole, never read as "[", "1", ";" ... Time is passed in: call
+// expired() when the escape delay went by with no byte while inSequence().
 class KeyDecoder {
  public:
   static constexpr int kNothing = 0;   // nothing yet (or swallowed): read on
   static constexpr int kRefused = -1;  // a character code page 437 lacks: beep
 
+  // A byte from the terminal. UTF-8 is put together here; a malformed
+  // sequence is dropped without a sound and the byte that broke it counts.
+  int feedByte(uint8_t b);
   // A character (a Unicode code point, not a library key code).
   int feed(char32_t c);
   int expired();
@@ -67,6 +71,9 @@ class KeyDecoder {
   State state_ = State::kGround;
   std::string params_;
   bool plain_ = true;   // no private marker or intermediate byte seen
+  int utf8Left_ = 0;    // continuation bytes still to come
+  char32_t utf8_ = 0;
+  char32_t utf8Min_ = 0;   // the smallest code point this length may carry
 };
 
 // ----- KeyDecoder (inline: a pure state machine, tested without a terminal) --
@@ -82,6 +89,24 @@ inline int KeyDecoder::ground(char32_t c) {
   if (c < 32) return kRefused;
   int b = unicodeToCp437(c);
   return isPrintableKey(b) ? b : kRefused;
+}
+
+inline int KeyDecoder::feedByte(uint8_t b) {
+  if (utf8Left_ > 0) {
+    if ((b & 0xC0) == 0x80) {
+      utf8_ = (utf8_ << 6) | (b & 0x3F);
+      if (--utf8Left_ > 0) return kNothing;
+      const char32_t c = utf8_;
+      if (c < utf8Min_ || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kNothing;
+      return feed(c);
+    }
+    utf8Left_ = 0;   // cut short: dropped, and this byte starts afresh
+  }
+  if (b < 0x80) return feed(b);
+  if (b >= 0xC2 && b <= 0xDF) { utf8Left_ = 1; utf8_ = b & 0x1F; utf8Min_ = 0x80; }
+  else if (b >= 0xE0 && b <= 0xEF) { utf8Left_ = 2; utf8_ = b & 0x0F; utf8Min_ = 0x800; }
+  else if (b >= 0xF0 && b <= 0xF4) { utf8Left_ = 3; utf8_ = b & 0x07; utf8Min_ = 0x10000; }
+  return kNothing;   // a lead byte, or a byte that cannot start a character
 }
 
 inline int KeyDecoder::feed(char32_t c) {
@@ -144,6 +169,7 @@ inline int KeyDecoder::expired() {
 inline bool KeyDecoder::passKey() {
   State s = state_;
   state_ = State::kGround;
+  utf8Left_ = 0;
   return s != State::kEscape;
 }
 

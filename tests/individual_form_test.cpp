@@ -102,6 +102,7 @@ TEST_F(IndividualForm, NameEncodingOnLeaving) {
        "ABCDEFGHIJKLMNOPQRST^abcdefghijk"},
       {"given name only", "", {"M", "", "Ann"}, "^Ann"},
       {"stored without a caret", "PLAINNAME", {}, "^PLAINNAME"},
+      {"never the free-record mark", "", {"M", "@", "@"}, "?^@"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

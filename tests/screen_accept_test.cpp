@@ -121,6 +121,8 @@ TEST(ScreenEntry, NumberFieldsTakeDigitsOnly) {
       {kNum, 42, {kEnd, kBackspace, kBackspace, kEnter}, 0, "    0", 0},
       {kZeros, 0, {'5', '7', kEnter}, 57, "00057", 0},
       {kZeros, 12, {kEnter}, 12, "00012", 0},
+      // Five digits may not fit the 16-bit variable: the largest value, not a wrap.
+      {kZeros, 0, {'9', '9', '9', '9', '9', kEnter}, 32767, "32767", 0},
   };
   for (const Case& c : cases) {
     Form f;

@@ -152,6 +152,40 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   });
 }
 
+// Bytes as the terminal sends them: UTF-8 put together, malformed input
+// dropped without blocking what follows.
+std::vector<int> decodeBytes(std::string_view bytes) {
+  KeyDecoder d;
+  std::vector<int> out;
+  for (char b : bytes)
+    if (int k = d.feedByte(static_cast<uint8_t>(b)); k != KeyDecoder::kNothing) out.push_back(k);
+  if (int k = d.expired(); k != KeyDecoder::kNothing) out.push_back(k);
+  return out;
+}
+
+TEST(KeyDecoder, Utf8Bytes) {
+  struct ByteCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> keys;
+  };
+  const ByteCase cases[] = {
+      {"ASCII", "ab", {'a', 'b'}},
+      {"two bytes", "\xc3\xa9", {0x82}},
+      {"three bytes", "\xe2\x95\x90", {0xCD}},
+      {"four bytes: no such byte", "\xf0\x9f\x98\x80", {kBeep}},
+      {"Latin-1 e-acute, then a letter", "\xe9" "a", {'a'}},
+      {"stray continuation byte", "\x80" "a", {'a'}},
+      {"cut short by Esc", "\xc3\x1b[A", {kUp}},
+      {"overlong form of a slash", "\xc0\xaf" "a", {'a'}},
+      {"overlong three bytes", "\xe0\x80\xaf" "a", {'a'}},
+      {"surrogate", "\xed\xa0\x80" "a", {'a'}},
+      {"beyond Unicode", "\xf4\x90\x80\x80" "a", {'a'}},
+      {"UTF-8 inside an Alt: dropped", "\x1b\xc3\xa9" "a", {'a'}},
+  };
+  for (const ByteCase& c : cases) EXPECT_EQ(decodeBytes(c.bytes), c.keys) << c.name;
+}
+
 TEST(KeyDecoder, LibraryKeysEndSequences) {
   KeyDecoder d;
   d.feed(27);

@@ -222,6 +222,7 @@ const std::vector<KeyCase> kCommonKeys = {
     {"letter", "a", {'a'}},
     {"accented letter in UTF-8", "\xc3\xa9", {0x82}},
     {"box character in UTF-8", "\xe2\x95\x90", {0xCD}},
+    {"a byte that is not UTF-8 does not block what follows", "\xe9" "c", {'c'}},
     {"Enter", "\r", {kEnter}},
     {"Tab", "\t", {kTab}},
     {"Backspace", "\x7f", {kBackspace}},

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/cp437.h"
+#include "foundation/keys.h"
 
 namespace kl::test {
 
@@ -22,6 +23,9 @@ TempDir::~TempDir() {
 Fixture::Fixture() : Fixture(true) {}
 
 Fixture::Fixture(bool createFiles) {
+  // The family screen alerts these once for every window opened above it.
+  p.scr.alert(kF1, kF9);
+  p.scr.alert(kEsc, kEsc);
   p.db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
     throw std::runtime_error("fatal store error: " + file + " " + std::to_string(code) + " " +
                              std::string(text));
