@@ -67,10 +67,6 @@ constexpr WindowLayout kQuestionWindow{.rows = 4, .cols = 33, .row = 11, .col = 
                                        .colour = 0x07, .help = "newexist",
                                        .texts = kQuestionTexts, .fields = kQuestionFields};
 
-// The common popup style without a title row.
-PopupParts questionParts() {
-  return popupParts(PopupStyle{.rows = 4, .cols = 33, .ruleRows = {}, .titleRow = 0});
-}
 
 // The place fields with the record field each one resolves into.
 struct PlaceField {
@@ -103,7 +99,7 @@ bool readIndividual(Program& p, int16_t rin) {
 // Asks whether a new or an existing individual is meant and returns the RIN
 // to edit, setting EDIT_RESULT; 0 when no record could be written.
 int16_t chooseIndividual(Program& p, std::string_view title) {
-  Window q(p.scr, kQuestionWindow, questionParts());
+  Window q(p.scr, kQuestionWindow, boxParts(4, 33));
   FixedString<1> answer("N");
   q.bind(1, answer);
   q.display();

@@ -33,10 +33,6 @@ constexpr WindowLayout kNoPlacesWindow{.rows = 4, .cols = 28, .row = 12, .col = 
 constexpr int kRows = 10;
 constexpr std::string_view kDeletedRecordText = "---Deleted-Record---";
 
-// The common popup style without a title row, for a small message box.
-PopupParts messageParts(int rows, int cols) {
-  return popupParts(PopupStyle{.rows = rows, .cols = cols, .ruleRows = {}, .titleRow = 0});
-}
 
 bool isDeletedPlace(const FixedString<32>& name) {
   return name[0] == '\x01' && name[1] == '\x01';
@@ -110,7 +106,7 @@ std::string PLACE_NAME(Program& p, std::string_view name, int mode) {
     nothing = p.db.PLACE.records() == 0;
   }
   if (nothing) {
-    Window box(p.scr, kNoPlacesWindow, messageParts(4, 28));
+    Window box(p.scr, kNoPlacesWindow, boxParts(4, 28));
     p.scr.ask();
     return {};
   }

@@ -45,10 +45,6 @@ constexpr WindowLayout kMessageWindow{.rows = 4, .cols = 29, .colour = 0x07,
 
 constexpr int kRows = 10;
 
-// The common popup style without a title row, for a small message box.
-PopupParts messageParts(int rows, int cols) {
-  return popupParts(PopupStyle{.rows = rows, .cols = cols, .ruleRows = {}, .titleRow = 0});
-}
 
 // One page of the list and the keys that lead to the pages beside it.
 struct NameList {
@@ -162,7 +158,7 @@ int16_t NAMESEARCH(Program& p, int mode) {
   Window search(p.scr, kSearchWindow,
                 popupParts(PopupStyle{.rows = 19, .cols = 48, .ruleRows = {3, 6, 17}}));
   if (p.SLOT_RIN[1] == 0) {
-    Window box(p.scr, kMessageWindow, messageParts(4, 29));
+    Window box(p.scr, kMessageWindow, boxParts(4, 29));
     p.scr.ask();
     return 0;
   }

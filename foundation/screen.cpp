@@ -80,6 +80,10 @@ constexpr std::string_view kUpperHalf = "\xDF";
 constexpr std::string_view kRule = "\xC4";
 }  // namespace
 
+PopupParts boxParts(int rows, int cols) {
+  return popupParts(PopupStyle{.rows = rows, .cols = cols, .ruleRows = {}, .titleRow = 0});
+}
+
 PopupParts popupParts(const PopupStyle& st) {
   PopupParts p;
   const int rows = st.rows, cols = st.cols;

@@ -134,6 +134,8 @@ struct PopupParts {
   std::vector<Text> texts;
 };
 PopupParts popupParts(const PopupStyle& style);
+// The popup style of a small message or question box: no title row, no rules.
+PopupParts boxParts(int rows, int cols);
 
 // ----- Accept --------------------------------------------------------------
 

@@ -86,7 +86,7 @@ std::string capability(const char* name) {
 // A terminal with no alternate screen (the Linux console) would keep the
 // program's last screen, names and all, under the shell prompt: it is
 // cleared on the way out instead.
-std::string g_clearOnExit;
+char g_clearOnExit[64];
 
 // Precomputes what resetFromSignal writes: cursor to the bottom-left (where
 // endwin leaves it), attributes off, cursor shown, keypad local, alternate
@@ -364,17 +364,20 @@ void NcursesTerminal::Impl::checkSize() {
   else redrawAll();
 }
 
-// After restore() a later present or key read takes the terminal back, as
-// curses does after endwin().
+// After restore() a later key read takes the terminal back, as curses does
+// after endwin(), and shows the last cells again. A present alone does not,
+// so that a message printed after restore() stays readable.
 void NcursesTerminal::Impl::resume() {
   if (g_active.load() || g_screen == nullptr) return;
   g_active = true;
-  clearok(curscr, TRUE);
-  wrefresh(stdscr);
+  if (tooSmall) showMessage();
+  else redrawAll();
 }
 
 NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
   if (g_screen != nullptr) throw std::logic_error("the terminal is already taken over");
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    throw std::runtime_error("KINLEDGER needs a terminal: its input and output cannot be redirected");
   chooseLocale();
   g_haveSavedModes = tcgetattr(STDIN_FILENO, &g_savedModes) == 0;
   g_screen = newterm(nullptr, stdout, stdin);
@@ -386,7 +389,9 @@ NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
   }
   set_term(g_screen);
   g_active = true;
-  g_clearOnExit = capability("rmcup").empty() ? capability("clear") : std::string();
+  const std::string clear = capability("rmcup").empty() ? capability("clear") : std::string();
+  std::snprintf(g_clearOnExit, sizeof g_clearOnExit, "%s",
+                clear.size() < sizeof g_clearOnExit ? clear.c_str() : "");
   static bool atExitSet = false;
   if (!atExitSet) {
     std::atexit(&NcursesTerminal::restore);   // any exit() gives the terminal back
@@ -428,8 +433,8 @@ NcursesTerminal::~NcursesTerminal() {
 void NcursesTerminal::restore() {
   if (!g_active.exchange(false)) return;
   endwin();
-  if (!g_clearOnExit.empty()) {
-    std::fputs(g_clearOnExit.c_str(), stdout);
+  if (g_clearOnExit[0] != '\0') {
+    std::fputs(g_clearOnExit, stdout);
     std::fflush(stdout);
   }
 }
@@ -440,8 +445,15 @@ void NcursesTerminal::installSignalHandlers() {
   sigfillset(&sa.sa_mask);
   sa.sa_handler = onEndSignal;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  // Crash signals only where nobody (a sanitizer, a debugger's helper) has
+  // claimed them already.
   sa.sa_handler = onCrashSignal;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL &&
+        (old.sa_flags & SA_SIGINFO) == 0)
+      sigaction(sig, &sa, nullptr);
+  }
   std::terminate_handler previous = std::set_terminate(onTerminate);
   if (previous != onTerminate) g_previousTerminate = previous;
 }
@@ -455,8 +467,7 @@ void NcursesTerminal::present(const CellGrid& cells, int cursorRow, int cursorCo
   std::memcpy(m.last, cells, sizeof m.last);
   m.cursorRow = cursorRow;
   m.cursorCol = cursorCol;
-  if (g_screen == nullptr) return;
-  m.resume();
+  if (g_screen == nullptr || !g_active.load()) return;
   if (m.tooSmall) return;   // the message stays until the terminal is enlarged
   m.draw(cells);
   m.placeCursor();

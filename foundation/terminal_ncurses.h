@@ -27,6 +27,9 @@ class NcursesTerminal : public Terminal {
   // than once and from a signal handler's path out.
   static void restore();
   // Restores the terminal and ends the process on SIGINT, SIGTERM and SIGHUP.
+  // Also SIGQUIT (likewise, status 128 + signal), and restores it before a
+  // crash signal or an uncaught exception takes its usual course. The
+  // handlers use only async-signal-safe calls (prepared bytes, tcsetattr).
   static void installSignalHandlers();
 
   // Shown instead of the cells while the terminal is smaller than 80x25.

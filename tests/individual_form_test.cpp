@@ -14,23 +14,9 @@ namespace {
 using test::at;
 using test::Fixture;
 using test::rep;
+using test::attrRow;
+using test::Span;
 
-struct Span {
-  int from, to;
-  const char* attr;
-};
-// Attribute row: "07" everywhere but the spans given (columns inclusive,
-// later spans over earlier ones).
-std::string attrRow(std::initializer_list<Span> spans) {
-  std::string out;
-  for (int c = 1; c <= 80; ++c) {
-    const char* a = "07";
-    for (const Span& s : spans)
-      if (c >= s.from && c <= s.to) a = s.attr;
-    out += a;
-  }
-  return out;
-}
 
 constexpr std::string_view kTitle = "Edit Individual";
 

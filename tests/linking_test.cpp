@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "editing/editing.h"
 #include "family/family.h"
 #include "family/link_check.h"
 #include "support/fixture.h"
@@ -28,6 +27,8 @@ void expectSound(Fixture& f) {
 // the row of `slot`: the family of `rin` in marriage entry `marr` loaded, the
 // returned RIN stored in the slot.
 void onScreen(Fixture& f, int16_t rin, int16_t marr, int slot, int16_t person) {
+  f.p.scr.alert(kF1, kF9);  // as the family screen does once
+  f.p.scr.alert(kEsc, kEsc);
   f.p.CUR_RIN = rin;
   f.p.CUR_MARR = marr;
   f.p.clearSlots();
@@ -227,6 +228,51 @@ TEST(LinkExisting, FatherWhileMotherIsKnown) {
   expectSound(f);
 }
 
+// Neither parent is known: the chosen father's marriages are listed and the
+// one picked gets the individual as a child; Esc, or a father without
+// marriages, links nothing.
+TEST(LinkExisting, FatherPicksTheMarriage) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    int chosen;  // 0: nothing linked
+  } cases[] = {
+      {"second marriage", {kDown, kEnter}, 2},
+      {"Esc", {kEsc}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const int16_t ind = f.person("SMITH^Seth", "M");
+    const int16_t father = f.person("SMITH^Adam", "M");
+    const int16_t eve = f.person("BROWN^Eve", "F");
+    const int16_t cain = f.person("SMITH^Cain", "M");
+    const int16_t m1 = f.marriage(father, eve, {cain});
+    const int16_t m2 = f.marriage(father, f.person("GREY^Ada", "F"));
+    onScreen(f, ind, 1, 3, father);
+    for (int k : c.keys) f.term.press(k);
+    LINK_EXISTING(f.p);
+    EXPECT_EQ(marriages(f), 2);
+    EXPECT_EQ(children(f.mar(m1)), std::vector<int>{cain});
+    if (c.chosen == 2) {
+      EXPECT_EQ(children(f.mar(m2)), std::vector<int>{ind});
+      EXPECT_EQ(f.ind(ind).PAR_MRIN, m2);
+    } else {
+      EXPECT_EQ(children(f.mar(m2)), std::vector<int>{});
+      EXPECT_EQ(f.ind(ind).PAR_MRIN, 0);
+    }
+    expectSound(f);
+  }
+  Fixture f;
+  const int16_t ind = f.person("SMITH^Seth", "M");
+  const int16_t father = f.person("SMITH^Adam", "M");
+  onScreen(f, ind, 1, 3, father);
+  f.term.press(kEnter);  // the list has no row to choose
+  LINK_EXISTING(f.p);
+  EXPECT_EQ(marriages(f), 0);
+  EXPECT_EQ(f.ind(ind).PAR_MRIN, 0);
+}
+
 TEST(LinkExisting, ChildWithoutParents) {
   Fixture f;
   const int16_t man = f.person("SMITH^John", "M");
@@ -327,6 +373,36 @@ TEST(InsertChild, NewChildBeforeTheSelectedOne) {
   expectSound(f);
 }
 
+// A chosen child (one without parents, as the name search offers) goes
+// before the selected one; on the add-child row it goes last.
+TEST(InsertChild, ChosenChild) {
+  struct Case {
+    int slot;
+    std::vector<int> order;  // 0 stands for the chosen child
+  } cases[] = {{5, {0, 3}}, {6, {3, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    Fixture f;
+    const int16_t man = f.person("SMITH^John", "M");
+    const int16_t wife = f.person("JONES^Mary", "F");
+    const int16_t a = f.person("SMITH^Adam", "M");
+    const int16_t m = f.marriage(man, wife, {a});
+    const int16_t orphan = f.person("ORPHAN^Oliver", "M");
+    onScreen(f, man, 1, c.slot, 0);
+    // "E", the name search, the first name found, the form of the one chosen.
+    f.term.type("E");
+    f.term.press(kEnter);
+    f.term.type("ORPHAN");
+    f.term.press({kF3, kEnter, kEsc});
+    INSERT_CHILD(f.p);
+    std::vector<int> expected;
+    for (int k : c.order) expected.push_back(k == 0 ? orphan : k);
+    EXPECT_EQ(children(f.mar(m)), expected);
+    EXPECT_EQ(f.ind(orphan).PAR_MRIN, m);
+    expectSound(f);
+  }
+}
+
 // With no marriage, or twenty children, F2 does nothing: the individual form
 // does not even open (no keys are scripted, so opening it would throw).
 TEST(InsertChild, RefusedWithoutRoom) {
@@ -361,55 +437,3 @@ TEST(InsertChild, RefusedWithoutRoom) {
 
 }  // namespace
 }  // namespace kl
-namespace kl { namespace {
-TEST(Scratch, MainSecondMarriage) {
-  Fixture f;
-  const int16_t john = f.person("SMITH^John", "M");
-  const int16_t mary = f.person("JONES^Mary", "F");
-  const int16_t tom = f.person("SMITH^Tom", "M");
-  f.marriage(john, mary, {tom});
-  const int16_t ruth = f.person("WHITE^Ruth", "F");
-  f.marriage(john, ruth);
-  f.term.press({'O', kDown, kEnter});
-  try { MAIN(f.p); } catch (...) {}
-  printf("CUR_MARR %d slots %d %d %d %d %d\n", f.p.CUR_MARR, f.p.SLOT_RIN[1], f.p.SLOT_RIN[2], f.p.SLOT_RIN[5], f.p.SLOT_RIN[6], (int)f.ind(1).MRIN[2]);
-  printf("mar2 child1 %d\n", (int)f.mar(2).CHILD[1]);
-  for (int r = 9; r <= 16; ++r) printf("%2d|%s|\n", r, f.row(r).c_str());
-}
-}}
-namespace kl { namespace {
-TEST(Scratch, Load2) {
-  Fixture f;
-  const int16_t john = f.person("SMITH^John", "M");
-  const int16_t mary = f.person("JONES^Mary", "F");
-  const int16_t tom = f.person("SMITH^Tom", "M");
-  f.marriage(john, mary, {tom});
-  const int16_t ruth = f.person("WHITE^Ruth", "F");
-  f.marriage(john, ruth);
-  f.p.clearSlots(); LOADFAMILY(f.p, 1, 1);
-  f.term.press({kDown, kEnter});
-  printf("multmar %d\n", MULTMAR(f.p, 1, 0));
-  printf("mar buffer c1=%d ptr=%d\n", (int)f.p.db.MAR.CHILD[1], f.p.db.MARRIAGE.pointer());
-  f.p.db.INDIVID.get(1);
-  printf("get2 -> %d\n", (int)f.p.db.MARRIAGE.get(2));
-  printf("mar buffer c1=%d ptr=%d w=%d\n", (int)f.p.db.MAR.CHILD[1], f.p.db.MARRIAGE.pointer(), (int)f.p.db.MAR.WIFE);
-  f.p.clearSlots(); printf("after clear %d\n", f.p.SLOT_RIN[5]); LOADFAMILY(f.p, 1, 2);
-  for (int s = 1; s <= 6; ++s) printf("slot %d rin %d\n", s, f.p.SLOT_RIN[s]);
-  MarRecord m = f.mar(2); for (int k=1;k<=3;++k) printf("child %d\n", (int)m.CHILD[k]);
-}
-}}
-namespace kl { namespace {
-TEST(Scratch, StoreGet) {
-  Fixture f;
-  const int16_t john = f.person("SMITH^John", "M");
-  const int16_t mary = f.person("JONES^Mary", "F");
-  const int16_t tom = f.person("SMITH^Tom", "M");
-  f.marriage(john, mary, {tom});
-  const int16_t ruth = f.person("WHITE^Ruth", "F");
-  f.marriage(john, ruth);
-  f.p.db.MARRIAGE.get(1); printf("get1 c1=%d\n", (int)f.p.db.MAR.CHILD[1]);
-  f.p.db.MARRIAGE.get(2); printf("get2 c1=%d\n", (int)f.p.db.MAR.CHILD[1]);
-  f.p.db.INDIVID.get(4);
-  f.p.db.MARRIAGE.get(2); printf("get2 again c1=%d w=%d\n", (int)f.p.db.MAR.CHILD[1], (int)f.p.db.MAR.WIFE);
-}
-}}

@@ -14,22 +14,9 @@ namespace {
 using test::at;
 using test::Fixture;
 using test::rep;
+using test::attrRow;
+using test::Span;
 
-// Attribute row: "07" everywhere but the spans given (columns inclusive).
-struct Span {
-  int from, to;
-  const char* attr;
-};
-std::string attrRow(std::initializer_list<Span> spans) {
-  std::string out;
-  for (int c = 1; c <= 80; ++c) {
-    const char* a = "07";
-    for (const Span& s : spans)
-      if (c >= s.from && c <= s.to) a = s.attr;
-    out += a;
-  }
-  return out;
-}
 
 std::string clipped(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -23,10 +23,7 @@ std::string clipped(std::string s) {
   return s;
 }
 
-struct Span {
-  int from, to;
-  const char* attr;
-};
+using test::Span;
 // Attribute row of the columns given (inclusive), from `first` to `last`.
 std::string attrCols(int first, int last, std::initializer_list<Span> spans) {
   std::string out;

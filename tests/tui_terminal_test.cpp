@@ -92,6 +92,7 @@ class PtyChild {
     }
     close(report[1]);
     close(commands[0]);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     report_ = report[0];
     commands_ = commands[1];
     reader_ = std::thread([this] { readOutput(); });
@@ -136,14 +137,17 @@ class PtyChild {
     }
   }
 
-  // All terminal output so far, once it has been quiet for a moment.
+  // All terminal output so far: nothing left unread and nothing more for a
+  // moment (the kernel hands pty output over a little later).
   std::string output() {
     std::size_t last = SIZE_MAX;
     for (;;) {
-      sleepMs(60);
+      sleepMs(50);
       std::lock_guard<std::mutex> lock(mutex_);
-      if (output_.size() == last) return output_;
-      last = output_.size();
+      int unread = 0;
+      ioctl(master_, FIONREAD, &unread);
+      if (unread == 0 && output_.size() == last) return output_;
+      last = unread == 0 ? output_.size() : SIZE_MAX;
     }
   }
 
@@ -163,18 +167,17 @@ class PtyChild {
  private:
   static constexpr int kRunning = -1000;
 
+  // Reads and keeps under the lock, so that output() never misses bytes
+  // taken from the pty but not yet kept.
   void readOutput() {
     char buf[4096];
     while (!stop_) {
       struct pollfd p = {master_, POLLIN, 0};
       if (poll(&p, 1, 50) <= 0) continue;
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) {
-        sleepMs(20);
-        continue;
-      }
       std::lock_guard<std::mutex> lock(mutex_);
-      output_.append(buf, static_cast<std::size_t>(n));
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) output_.append(buf, static_cast<std::size_t>(n));
+      else if (n == 0 || errno != EAGAIN) stop_ = true;   // the child is gone
     }
   }
 
@@ -277,10 +280,17 @@ TEST_P(TuiKeys, DecodesWhatTheTerminalSends) {
   for (const auto& [t, c] : kOwnKeys)
     if (t == term) cases.push_back(c);
   for (const KeyCase& c : cases) {
+    // The expected keys first (a lone Esc only once the delay has passed),
+    // then "#" shows that nothing more came.
     child.type(c.bytes);
-    sleepMs(80);   // past the escape delay, so "#" stands alone
-    child.type("#");
     std::vector<int> got;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      std::string line = child.report();
+      if (line.empty()) break;
+      got.push_back(std::atoi(line.c_str()));
+    }
+    sleepMs(30);
+    child.type("#");
     for (std::string line; !(line = child.report()).empty();) {
       if (line == "35") break;
       got.push_back(std::atoi(line.c_str()));
@@ -310,6 +320,35 @@ TEST(TuiKeysRefused, CharacterOutsideCodePage437Beeps) {
   EXPECT_NE(child.output().find('\a', before), std::string::npos) << "and a beep";
   child.type("\x1b[21~");
   EXPECT_EQ(child.wait(), 0);
+}
+
+TEST(TuiStart, RedirectedInputOrOutputIsRefusedWithAMessage) {
+  for (int redirected : {STDIN_FILENO, STDOUT_FILENO}) {
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      int devNull = open("/dev/null", O_RDWR);
+      dup2(devNull, redirected);
+      int rc = 1;
+      try {
+        NcursesTerminal t;
+      } catch (const std::runtime_error& e) {
+        (void)!write(err[1], e.what(), std::strlen(e.what()));
+        rc = 0;
+      }
+      _exit(rc);
+    }
+    close(err[1]);
+    char buf[256] = {};
+    ssize_t n = read(err[0], buf, sizeof buf - 1);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fd " << redirected;
+    EXPECT_NE(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0).find("needs a terminal"),
+              std::string::npos);
+  }
 }
 
 // ----- Output bytes ------------------------------------------------------------
@@ -358,11 +397,6 @@ TEST(TuiOutput, OnlyChangedCellsAreSent) {
   EXPECT_EQ(child.wait(), 0);
 
   const std::size_t barBytes = moved - full;
-  if (std::getenv("KL_SHOW_BYTES")) {
-    std::string o = child.output().substr(full, barBytes);
-    for (char ch : o) std::printf(ch == 27 ? "^[" : "%c", ch);
-    std::printf("\n");
-  }
   std::printf("bytes: full screen %zu, bar of 32 cells one row down %zu, same grid again %zu\n",
               full, barBytes, again - moved);
   RecordProperty("bar_move_bytes", static_cast<int>(barBytes));
@@ -441,7 +475,7 @@ std::string selfCommand(const std::string& mode) {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "false";
-  return "KL_TUI_CHILD=" + mode + " '" + exe + "'";
+  return "KL_TUI_CHILD=" + mode + " '" + exe + "' --gtest_brief=1 --gtest_catch_exceptions=0";
 }
 
 // Row 1 shows sample characters, row 2 its colour samples, row 3 the keys
@@ -476,13 +510,20 @@ int showSamples() {
   }
 }
 
-[[maybe_unused]] const int kChildMode = [] {
-  const char* mode = std::getenv("KL_TUI_CHILD");
-  if (mode == nullptr) return 0;
-  int rc = 2;
-  if (std::strcmp(mode, "samples") == 0) rc = showSamples();
-  _exit(rc);
-}();
+// The child modes start once the whole program is set up, before any test.
+class ChildMode : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* mode = std::getenv("KL_TUI_CHILD");
+    if (mode == nullptr) return;
+    std::fflush(stdout);
+    int rc = 2;
+    if (std::strcmp(mode, "samples") == 0) rc = showSamples();
+    _exit(rc);
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kChildMode =
+    ::testing::AddGlobalTestEnvironment(new ChildMode);
 
 class TuiTmux : public ::testing::TestWithParam<const char*> {
  protected:

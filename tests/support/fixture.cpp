@@ -133,6 +133,17 @@ PlaRecord Fixture::pla(int16_t n) {
   return out;
 }
 
+std::string attrRow(std::initializer_list<Span> spans) {
+  std::string out;
+  for (int c = 1; c <= 80; ++c) {
+    const char* a = "07";
+    for (const Span& s : spans)
+      if (c >= s.from && c <= s.to) a = s.attr;
+    out += a;
+  }
+  return out;
+}
+
 std::string rep(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;

@@ -57,6 +57,14 @@ struct Fixture {
   std::string attrs(int r) const { return term.rowAttrs(r); }
 };
 
+// An expected attribute row: "07" everywhere but the spans given (columns
+// inclusive, later spans over earlier ones), two hex digits a cell.
+struct Span {
+  int from, to;
+  const char* attr;
+};
+std::string attrRow(std::initializer_list<Span> spans);
+
 // A text of n copies of a character (UTF-8 helpers for expected rows).
 std::string rep(std::string_view s, int n);
 // A row of exactly 80 characters: `text` at column `col` (1-based) over `base`.
