@@ -51,7 +51,7 @@ void fill(Program& p, Window& w, int16_t rin, int mode, Array1<int16_t, 8>& show
     if (mrin == 0) {
       w.clear(kMrinCol, i);
       w.clear(kRinCol, i);
-      w.show(kNameCol, mode == 0 ? kAddRow : std::string_view(), i);
+      w.show(kNameCol, mode == 0 ? kAddRow : std::string_view(""), i);
       return;
     }
     w.show(kMrinCol, static_cast<long>(mrin), i);

@@ -30,10 +30,12 @@ struct FixedString {
     assign(o.view());
     return *this;
   }
+  // Byte by byte on purpose: GCC 12 at -O2 drops stores next to a loop of
+  // memcpy/memset pairs here (the family slots were left uncleared), and a
+  // memcpy from an empty view's null pointer is undefined.
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    std::memcpy(b, s.data(), n);
-    std::memset(b + n, ' ', N - n);
+    for (std::size_t i = 0; i < N; ++i) b[i] = i < n ? s[i] : ' ';
   }
   static constexpr std::size_t size() { return N; }
   std::string_view view() const { return {b, N}; }   // all N bytes

@@ -14,11 +14,17 @@ namespace kl {
 
 class NcursesTerminal : public Terminal {
  public:
-  NcursesTerminal();   // takes over the terminal
+  // Takes over the terminal. Throws std::runtime_error with a message for
+  // the user when input or output is not a terminal or TERM is unknown.
+  NcursesTerminal();
   ~NcursesTerminal() override;
   NcursesTerminal(const NcursesTerminal&) = delete;
   NcursesTerminal& operator=(const NcursesTerminal&) = delete;
 
+  // Keys of keys.h. F11 and F12 also give Ctrl-PgUp and Ctrl-PgDn, which many
+  // terminals keep for themselves. A resize is dealt with here (redrawn, or
+  // the too-small message until the terminal is big enough) and never
+  // returned as a key.
   int readKey() override;
   void present(const CellGrid& cells, int cursorRow, int cursorCol) override;
   void beep() override;

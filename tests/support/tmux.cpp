@@ -131,10 +131,12 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& director
     rmdir(dir.c_str());
     throw std::runtime_error("tmux could not start a session for: " + command);
   }
+  socket_ = query("#{socket_path}");
 }
 
 TmuxSession::~TmuxSession() {
   tmux({"-L", name_, "kill-server"});
+  if (socket_.find(name_) != std::string::npos) unlink(socket_.c_str());
   const std::string dir = statusFile_.substr(0, statusFile_.rfind('/'));
   unlink(statusFile_.c_str());
   unlink((statusFile_ + ".new").c_str());

@@ -42,6 +42,7 @@ class TmuxSession {
  private:
   std::string name_;
   std::string statusFile_;   // written with the exit status when the command ends
+  std::string socket_;       // the private server's socket, removed at the end
 };
 
 }  // namespace kl::test

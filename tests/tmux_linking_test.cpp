@@ -1,0 +1,218 @@
+// End to end in a real terminal: a family typed in entirely by keys on an
+// empty database -- a couple, three children, the husband's parents and a
+// second marriage -- shows where the family screen puts each of them, and
+// the database passes the link check.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixture.h"
+#include "support/tmux.h"
+
+namespace kl {
+namespace {
+
+using test::TempDir;
+using test::TmuxSession;
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+std::vector<std::string> lines(const std::string& screen) {
+  std::vector<std::string> out;
+  std::istringstream in(screen);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  out.resize(25);
+  return out;
+}
+
+// The characters at a screen row and column (1-based), as captured: the
+// line is UTF-8, and a box character is one column but several bytes.
+std::string cells(const std::vector<std::string>& screen, int row, int col, int width) {
+  std::vector<std::string> columns;
+  const std::string& line = screen[static_cast<std::size_t>(row - 1)];
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = 1;
+    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+    columns.push_back(line.substr(i, n));
+    i += n;
+  }
+  columns.resize(80, " ");
+  std::string out;
+  for (int c = col; c < col + width; ++c) out += columns[static_cast<std::size_t>(c - 1)];
+  return out;
+}
+
+std::string padded(const std::string& s, int width) {
+  std::string out = s;
+  out.resize(static_cast<std::size_t>(width), ' ');
+  return out;
+}
+
+// A family-screen row as the layout places it: the name at column 15 (32
+// wide), the RIN at column 48 (5 wide).
+void expectRow(const std::vector<std::string>& screen, int row, const std::string& name,
+               const std::string& rin) {
+  EXPECT_EQ(cells(screen, row, 15, 32), padded(name, 32)) << "row " << row;
+  EXPECT_EQ(cells(screen, row, 48, 5), padded(rin, 5)) << "row " << row;
+}
+
+class Session {
+ public:
+  explicit Session(const std::string& dir) : s(quoted(KL_BINARY), dir) {}
+
+  // Enter on the bar's add row, "N", then the individual form: sex, surname,
+  // given name, Esc. Waits until the family screen shows the name.
+  void addNew(const std::string& sex, const std::string& surname, const std::string& given,
+              const std::string& waitText = "") {
+    s.send("Enter");
+    ASSERT_TRUE(s.waitFor("New or Existing RIN (N/E):")) << s.capture();
+    newIndividual(sex, surname, given);
+    ASSERT_TRUE(s.waitFor(waitText.empty() ? given + " " + surname : waitText)) << s.capture();
+  }
+
+  // "N" at the question, then the individual form (showing `title`).
+  void newIndividual(const std::string& sex, const std::string& surname, const std::string& given,
+                     const std::string& title = "Edit Individual") {
+    s.sendLiteral("N");
+    s.send("Enter");
+    ASSERT_TRUE(s.waitFor("Given name:")) << s.capture();
+    ASSERT_TRUE(s.waitFor(title)) << s.capture();
+    for (const std::string& text : {sex, surname, given}) {
+      s.sendLiteral(text);
+      s.send("Enter");
+    }
+    s.send("Escape");
+  }
+
+  void keys(const std::string& key, int times) {
+    for (int i = 0; i < times; ++i) s.send(key);
+  }
+
+  // The pane once it has stopped changing: a refresh may be caught half drawn.
+  std::vector<std::string> screen() {
+    std::string last = s.capture();
+    for (int i = 0; i < 50; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      std::string now = s.capture();
+      if (now == last) break;
+      last = now;
+    }
+    return lines(last);
+  }
+
+  // Waits until the pane no longer shows `text`.
+  bool waitGone(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (s.capture().find(text) == std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  TmuxSession s;
+};
+
+TEST(TmuxLinking, FamilyEnteredByKeys) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  const std::string init = quoted(KL_BINARY) + " --init " + quoted(dir.path()) + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(init.c_str()), 0);
+
+  Session t(dir.path());
+  TmuxSession& s = t.s;
+  auto started = [&] { return s.capture().find_first_not_of(" \n") != std::string::npos; };
+  for (int i = 0; i < 100 && !started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(started());
+  s.send("Enter");  // past the start-up window
+  ASSERT_TRUE(s.waitFor("--Add Individual--")) << s.capture();
+
+  // The husband (RIN 1) and his wife (2).
+  t.addNew("M", "SMITH", "John");
+  s.send("Down");
+  t.addNew("F", "JONES", "Mary");
+  // Three children (3, 4, 5) on the add-child rows; the bar stays where it was.
+  t.keys("Down", 3);
+  t.addNew("M", "SMITH", "Tom");
+  s.send("Down");
+  t.addNew("F", "SMITH", "Ann");
+  s.send("Down");
+  t.addNew("M", "SMITH", "Bob");
+  // His father (6), then his mother (7).
+  t.keys("Up", 4);
+  t.addNew("M", "SMITH", "Adam");
+  s.send("Down");
+  t.addNew("F", "BROWN", "Eve");
+
+  std::vector<std::string> screen = t.screen();
+  expectRow(screen, 10, "John SMITH", "00001");
+  expectRow(screen, 11, "Mary JONES", "00002");
+  expectRow(screen, 12, "Adam SMITH", "00006");
+  expectRow(screen, 13, "Eve BROWN", "00007");
+  expectRow(screen, 14, "Tom SMITH", "00003");
+  expectRow(screen, 15, "Ann SMITH", "00004");
+  expectRow(screen, 16, "Bob SMITH", "00005");
+  expectRow(screen, 17, "----Add Child-----", "");
+  expectRow(screen, 18, "", "");
+
+  // A second marriage from the marriage list (O): the add row, "N" and the
+  // spouse (8), a marriage date on the marriage form, Esc back to the list.
+  s.sendLiteral("O");
+  ASSERT_TRUE(s.waitFor("MULTIPLE MARRIAGES FOR")) << s.capture();
+  ASSERT_TRUE(s.waitFor("--Add Marriage--")) << s.capture();
+  s.send("Down");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitFor("New or Existing RIN (N/E):")) << s.capture();
+  t.newIndividual("F", "WHITE", "Ruth", "Enter Spouse of John SMITH");
+  ASSERT_TRUE(s.waitFor("EDIT MARRIAGE")) << s.capture();
+  s.sendLiteral("01 JAN 1900");
+  s.send("Enter");
+  s.send("Escape");
+  ASSERT_TRUE(t.waitGone("EDIT MARRIAGE")) << s.capture();
+  ASSERT_TRUE(s.waitFor("Ruth WHITE")) << s.capture();  // the list shows both now
+  s.send("Escape");                                     // leaves the screen on marriage 1
+  ASSERT_TRUE(t.waitGone("MULTIPLE MARRIAGES FOR")) << s.capture();
+  screen = t.screen();
+  expectRow(screen, 11, "Mary JONES", "00002");
+
+  // O again, the second marriage: the wife and no children yet.
+  s.sendLiteral("O");
+  ASSERT_TRUE(s.waitFor("Ruth WHITE")) << s.capture();
+  s.send("Down");
+  s.send("Enter");
+  ASSERT_TRUE(t.waitGone("MULTIPLE MARRIAGES FOR")) << s.capture();
+  ASSERT_TRUE(s.waitFor("Ruth WHITE")) << s.capture();
+  screen = t.screen();
+  expectRow(screen, 10, "John SMITH", "00001");
+  expectRow(screen, 11, "Ruth WHITE", "00008");
+  expectRow(screen, 12, "Adam SMITH", "00006");
+  expectRow(screen, 13, "Eve BROWN", "00007");
+  expectRow(screen, 14, "----Add Child-----", "");
+  expectRow(screen, 15, "", "");
+
+  s.send("Escape");
+  ASSERT_TRUE(s.waitFor("Exit to DOS")) << s.capture();
+  s.sendLiteral("y");
+  s.send("Enter");
+  ASSERT_TRUE(s.waitForExit()) << s.capture();
+
+  const std::string check = quoted(KL_BINARY) + " --check " + quoted(dir.path()) + " 2>&1";
+  FILE* out = popen(check.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  std::array<char, 256> buf{};
+  while (fgets(buf.data(), static_cast<int>(buf.size()), out) != nullptr) text += buf.data();
+  const int status = pclose(out);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  EXPECT_EQ(text, "No broken links.\n");
+}
+
+}  // namespace
+}  // namespace kl
