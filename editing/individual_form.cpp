@@ -185,6 +185,9 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
     if (a.field >= kSex) form.update(a.field);
 
     if (a.key == kEsc) {
+      // A place typed and left with Esc counts like any other typed text.
+      for (std::size_t i = 0; i < placeText.size(); ++i)
+        if (kPlaceFields[i].field == a.field) ind.*kPlaceFields[i].number = resolvePlaceText(p, placeText[i]);
       foldSex(ind.SEX);
       if (surname.blank() && given.blank()) surname = "?";
       ind.NAME = joinName(surname.view(), given.view());

@@ -297,6 +297,7 @@ TEST_F(IndividualForm, PlaceKeys) {
       {"F4 chooses by number", {kEnter, kEnter, kEnter, kEnter, kF4, kDown, kEnter, kEsc}, 2},
       {"F3 from the typed text", {kEnter, kEnter, kEnter, kEnter, 'P', kF3, kEnter, kEsc}, 2},
       {"Esc in the list leaves no place", {kEnter, kEnter, kEnter, kEnter, kF3, kEsc, kEsc}, 0},
+      {"a place typed and left with Esc", {kEnter, kEnter, kEnter, kEnter, 'P', 'a', 'r', 'i', 's', kEsc}, 2},
       // Outside the place fields F3 and F4 open no list.
       {"F3 and F4 elsewhere do nothing", {kF3, kF4, kEnter, kF3, kEsc}, 1},
   };
