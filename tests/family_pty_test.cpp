@@ -90,6 +90,10 @@ TEST(FamilyPty, BarMoveWritesFewBytes) {
   RecordProperty("down_bytes", static_cast<int>(down.size()));
   RecordProperty("pgdn_bytes", static_cast<int>(pgdn.size()));
   std::printf("family screen: Down wrote %zu bytes, PgDn wrote %zu bytes\n", down.size(), pgdn.size());
+  if (std::getenv("KL_SHOW_BYTES")) {
+    for (unsigned char c : down) c < 32 || c > 126 ? std::printf("\\x%02x", c) : std::printf("%c", c);
+    std::printf("\n");
+  }
   // A Down rewrites the 32 name cells of two rows (about 100 bytes with the
   // cursor moves and colours); a page of children ten rows. A redraw of the
   // whole screen would cost thousands.
