@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,15 @@ namespace {
 
 int runProgram() {
   kl::NcursesTerminal::installSignalHandlers();
+  std::unique_ptr<kl::NcursesTerminal> owned;
   try {
-    kl::NcursesTerminal terminal;
+    owned = std::make_unique<kl::NcursesTerminal>();
+  } catch (const std::exception& e) {   // not a terminal, or one we cannot drive
+    std::cerr << "kinledger: " << e.what() << std::endl;
+    return 1;
+  }
+  kl::NcursesTerminal& terminal = *owned;
+  try {
     kl::Program p(terminal);
     // A file that cannot be opened, or a failure inside the store, ends the
     // run: the terminal first, then the report.
