@@ -23,22 +23,8 @@ void expectSound(Fixture& f) {
   EXPECT_TRUE(found.empty()) << "broken links:" << all;
 }
 
-// A row of attributes: `base` everywhere, then each span (columns 1-based,
-// inclusive) in its colour; two hex digits per cell as the terminal gives.
-struct Span {
-  int from, to;
-  const char* colour;
-};
-std::string attrRow(const char* base, std::initializer_list<Span> spans) {
-  std::string row;
-  for (int c = 1; c <= 80; ++c) {
-    const char* colour = base;
-    for (const Span& s : spans)
-      if (c >= s.from && c <= s.to) colour = s.colour;
-    row += colour;
-  }
-  return row;
-}
+using test::attrRow;
+using test::Span;
 
 const std::string kBlank(80, ' ');
 

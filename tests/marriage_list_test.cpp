@@ -26,20 +26,8 @@ struct Alerted : Fixture {
   }
 };
 
-struct Span {
-  int from, to;
-  const char* colour;
-};
-std::string attrRow(const char* base, std::initializer_list<Span> spans) {
-  std::string row;
-  for (int c = 1; c <= 80; ++c) {
-    const char* colour = base;
-    for (const Span& s : spans)
-      if (c >= s.from && c <= s.to) colour = s.colour;
-    row += colour;
-  }
-  return row;
-}
+using test::attrRow;
+using test::Span;
 
 // John SMITH (1) married Mary JONES (2), then Ann WHITE (3).
 struct TwoMarriages : Alerted {

@@ -133,10 +133,12 @@ PlaRecord Fixture::pla(int16_t n) {
   return out;
 }
 
-std::string attrRow(std::initializer_list<Span> spans) {
+std::string attrRow(std::initializer_list<Span> spans) { return attrRow("07", spans); }
+
+std::string attrRow(const char* base, std::initializer_list<Span> spans) {
   std::string out;
   for (int c = 1; c <= 80; ++c) {
-    const char* a = "07";
+    const char* a = base;
     for (const Span& s : spans)
       if (c >= s.from && c <= s.to) a = s.attr;
     out += a;

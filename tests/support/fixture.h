@@ -64,6 +64,8 @@ struct Span {
   const char* attr;
 };
 std::string attrRow(std::initializer_list<Span> spans);
+// The same over another base colour.
+std::string attrRow(const char* base, std::initializer_list<Span> spans);
 
 // A text of n copies of a character (UTF-8 helpers for expected rows).
 std::string rep(std::string_view s, int n);
