@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -38,7 +39,32 @@ struct termios g_savedModes;
 bool g_haveSavedModes = false;
 char g_resetBytes[512];
 volatile sig_atomic_t g_resetLen = 0;
+// The first part of it (cursor to the bottom-left, attributes off) is also
+// written before endwin(): our output goes around curses, which would
+// otherwise leave our colours set.
+volatile sig_atomic_t g_plainLen = 0;
 std::terminate_handler g_previousTerminate = nullptr;
+// A stop (Ctrl-Z, then fg) is left to curses' own handler, which gives the
+// terminal up and takes it back, but repaints only its own idea of the
+// screen, which our output bypasses. Ours wraps it, and without SA_RESTART,
+// so that the wait for a key ends and the screen is redrawn from our cells.
+void (*g_cursesStop)(int) = nullptr;
+volatile sig_atomic_t g_continued = 0;
+
+void onStop(int sig) {
+  g_cursesStop(sig);
+  g_continued = 1;
+}
+
+void wrapStopHandler() {
+  struct sigaction sa;
+  if (sigaction(SIGTSTP, nullptr, &sa) != 0 || (sa.sa_flags & SA_SIGINFO) != 0) return;
+  if (sa.sa_handler == SIG_DFL || sa.sa_handler == SIG_IGN || sa.sa_handler == onStop) return;
+  g_cursesStop = sa.sa_handler;
+  sa.sa_handler = onStop;
+  sa.sa_flags &= ~SA_RESTART;
+  sigaction(SIGTSTP, &sa, nullptr);
+}
 
 void writeAll(const char* p, std::size_t n) {
   while (n > 0) {
@@ -100,6 +126,7 @@ void prepareResetBytes() {
     if (moved != nullptr) s += moved;
   }
   s += capability("sgr0");
+  const std::size_t plain = std::min(s.size(), sizeof g_resetBytes);
   s += capability("cnorm");
   s += capability("rmkx");
   s += capability("rmcup");
@@ -110,6 +137,7 @@ void prepareResetBytes() {
   sigprocmask(SIG_BLOCK, &all, &old);
   std::memcpy(g_resetBytes, s.data(), s.size());
   g_resetLen = static_cast<sig_atomic_t>(s.size());
+  g_plainLen = static_cast<sig_atomic_t>(plain);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -126,16 +154,16 @@ void chooseLocale() {
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-// PC colours by name onto curses colours.
-constexpr short kCursesColour[8] = {
-    COLOR_BLACK,    // 0 black
-    COLOR_BLUE,     // 1 blue
-    COLOR_GREEN,    // 2 green
-    COLOR_CYAN,     // 3 cyan
-    COLOR_RED,      // 4 red
-    COLOR_MAGENTA,  // 5 magenta
-    COLOR_YELLOW,   // 6 brown
-    COLOR_WHITE,    // 7 light grey
+// PC colours by name onto the terminal's (ANSI) colour numbers.
+constexpr int kAnsiColour[8] = {
+    0,  // 0 black
+    4,  // 1 blue
+    2,  // 2 green
+    6,  // 3 cyan
+    1,  // 4 red
+    5,  // 5 magenta
+    3,  // 6 brown (yellow)
+    7,  // 7 light grey (white)
 };
 
 // Our own codes for key strings the terminal description names but curses has
@@ -145,32 +173,49 @@ constexpr int kPrivateCtrlPgDn = 0x1F01;
 
 }  // namespace
 
+// Output goes straight to the terminal, not through curses' screens: curses
+// ends every update with a full attribute reset and sets the foreground and
+// background apart, which more than doubles the cost of a small change. It
+// keeps the input, the terminal modes, the terminal description and the
+// too-small message; stdscr is left untouched between refreshes of our own,
+// so that the refresh wgetch does by itself finds nothing to write.
 struct NcursesTerminal::Impl {
   CellGrid last{};    // what the program last presented
-  CellGrid drawn{};   // what stdscr holds
+  CellGrid drawn{};   // what the terminal shows
   bool drawnValid = false;
   int cursorRow = 0, cursorCol = 0;
   int cursorShown = -1;
   bool tooSmall = false;
 
   bool colour = false;
-  bool sixteen = false;   // bright colours as colours 8..15
-  struct Look {
-    attr_t attrs = 0;
-    short pair = 0;
-    bool ready = false;
+  bool sixteen = false;        // bright colours as 90..97
+  bool erase = false;          // erase_chars fills with the current background
+  bool skipLastCell = false;   // writing the bottom-right cell would scroll
+  std::string glyph[256];      // each code-page-437 byte as UTF-8
+  std::string cup, ech;        // cursor_address, erase_chars
+
+  // A set of SGR attributes: colours as their SGR numbers, -1 the default.
+  struct Pen {
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false, reverse = false;
+    bool operator==(const Pen&) const = default;
   };
-  Look looks[256];
-  short pairs[16][8] = {};   // fg (0..15), bg -> pair, 0 = none yet
-  short nextPair = 1;
+  Pen pen;                  // what the terminal uses now
+  bool penKnown = false;    // false: anything, write the whole pen
+  int atRow = -1, atCol = -1;   // the cursor; -1: not known
+  std::string out;          // bytes of the update in hand
 
   KeyDecoder decoder;
   std::unordered_map<int, int> keys;   // curses key code -> our key
   int errors = 0;
 
+  void setUp();
   void buildKeyMap();
-  const Look& look(uint8_t attr);
-  void putCell(int r, int c, const Cell& cell);
+  Pen penFor(uint8_t attr) const;
+  void setPen(const Pen& want);
+  void moveTo(int r, int c);
+  void flush();
+  void forgetState();
   void draw(const CellGrid& cells);
   void placeCursor();
   void showCursor(int v);
@@ -178,6 +223,7 @@ struct NcursesTerminal::Impl {
   void checkSize();
   void redrawAll();
   void resume();
+  void afterStop();
 };
 
 void NcursesTerminal::Impl::buildKeyMap() {
@@ -254,53 +300,124 @@ void NcursesTerminal::Impl::buildKeyMap() {
   }
 }
 
-const NcursesTerminal::Impl::Look& NcursesTerminal::Impl::look(uint8_t attr) {
-  Look& l = looks[attr];
-  if (l.ready) return l;
-  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  bool bright = fg >= 8, blink = (attr & 0x80) != 0;
-  l.attrs = blink ? A_BLINK : 0;
+void NcursesTerminal::Impl::setUp() {
+  for (int b = 0; b < 256; ++b) glyph[b] = cp437ToUtf8(std::string(1, static_cast<char>(b)));
+  cup = capability("cup");
+  ech = capability("ech");
+  erase = colour && tigetflag("bce") > 0 && !ech.empty();
+  skipLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+}
+
+NcursesTerminal::Impl::Pen NcursesTerminal::Impl::penFor(uint8_t attr) const {
+  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  const bool bright = fg >= 8;
+  Pen p;
+  p.blink = (attr & 0x80) != 0;
   if (!colour) {
-    if (bg != 0) l.attrs |= A_REVERSE;
-    if (bright) l.attrs |= A_BOLD;
-  } else {
-    short f = kCursesColour[fg & 7], b = kCursesColour[bg];
-    if (bright && sixteen) f = static_cast<short>(f + 8);
-    else if (bright) l.attrs |= A_BOLD;
-    // Pairs are made as they are first needed; pair 0 stays the terminal's
-    // own colours (for the cells beyond 80x25 and the too-small message), so
-    // that resetting to it at the end of each update costs the fewest bytes.
-    if (pairs[f][bg] != 0) {
-      l.pair = pairs[f][bg];
-    } else if (nextPair < COLOR_PAIRS && init_pair(nextPair, f, b) == OK) {
-      pairs[f][bg] = nextPair;
-      l.pair = nextPair++;
-    } else {
-      l.pair = 0;
+    p.reverse = bg != 0;
+    p.bold = bright;
+    return p;
+  }
+  p.fg = (bright && sixteen ? 90 : 30) + kAnsiColour[fg & 7];
+  p.bold = bright && !sixteen;
+  p.bg = 40 + kAnsiColour[bg];
+  return p;
+}
+
+// One SGR sequence with only what changed; a reset first when something has
+// to be switched off (or the terminal's state is not known).
+void NcursesTerminal::Impl::setPen(const Pen& want) {
+  if (penKnown && pen == want) return;
+  const bool reset = !penKnown || (pen.bold && !want.bold) || (pen.blink && !want.blink) ||
+                     (pen.reverse && !want.reverse) || (pen.fg >= 0 && want.fg < 0) ||
+                     (pen.bg >= 0 && want.bg < 0);
+  const Pen from = reset ? Pen{} : pen;
+  std::string params;
+  auto add = [&](int n) {
+    if (!params.empty()) params += ';';
+    params += std::to_string(n);
+  };
+  if (reset) add(0);
+  if (want.bold && !from.bold) add(1);
+  if (want.blink && !from.blink) add(5);
+  if (want.reverse && !from.reverse) add(7);
+  if (want.fg >= 0 && want.fg != from.fg) add(want.fg);
+  if (want.bg >= 0 && want.bg != from.bg) add(want.bg);
+  out += "\x1b[" + params + "m";
+  pen = want;
+  penKnown = true;
+}
+
+void NcursesTerminal::Impl::moveTo(int r, int c) {
+  if (atRow == r && atCol == c) return;
+  const char* moved = cup.empty() ? nullptr : tiparm(cup.c_str(), r, c);
+  if (moved != nullptr) out += moved;
+  else out += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
+  atRow = r;
+  atCol = c;
+}
+
+void NcursesTerminal::Impl::flush() {
+  writeAll(out.data(), out.size());
+  out.clear();
+}
+
+// After curses has written (or the terminal was given back) the attributes
+// and the cursor are wherever it left them.
+void NcursesTerminal::Impl::forgetState() {
+  penKnown = false;
+  atRow = atCol = -1;
+}
+
+// Writes the cells that differ from what the terminal shows, in runs along
+// each row (short stretches of unchanged cells are written over rather than
+// jumped, which costs less than a cursor move). Blanks that end a run are
+// erased instead of written where that is shorter.
+void NcursesTerminal::Impl::draw(const CellGrid& cells) {
+  constexpr int kJoinGap = 4;
+  auto changed = [&](int r, int c) { return !drawnValid || !(drawn[r][c] == cells[r][c]); };
+  auto blank = [](const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; };
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenCols;) {
+      if (!changed(r, c)) {
+        ++c;
+        continue;
+      }
+      int end = c + 1;
+      for (int j = end; j < kScreenCols && j - end < kJoinGap; ++j)
+        if (changed(r, j)) end = j + 1;
+      if (skipLastCell && r == kScreenRows - 1 && end == kScreenCols) --end;
+      int text = end;   // cells up to here are written, the rest erased
+      std::string erasing;
+      if (erase && end > c && blank(cells[r][end - 1])) {
+        const int bg = cells[r][end - 1].attr & 0x70;
+        while (text > c && blank(cells[r][text - 1]) && (cells[r][text - 1].attr & 0x70) == bg)
+          --text;
+        const char* e = tiparm(ech.c_str(), end - text);
+        if (e != nullptr && static_cast<int>(std::strlen(e)) < end - text) erasing = e;
+        else text = end;
+      }
+      if (end > c) moveTo(r, c);
+      for (int k = c; k < text; ++k) {
+        setPen(penFor(cells[r][k].attr));
+        out += glyph[cells[r][k].ch];
+      }
+      if (!erasing.empty()) {
+        setPen(penFor(cells[r][text].attr));
+        out += erasing;
+      }
+      // At the last column the cursor may wait to wrap: its place is unsure.
+      atCol = text < kScreenCols ? text : -1;
+      if (atCol < 0) atRow = -1;
+      for (int k = c; k < end; ++k) drawn[r][k] = cells[r][k];
+      c = std::max(end, c + 1);
     }
   }
-  l.ready = true;
-  return l;
-}
-
-void NcursesTerminal::Impl::putCell(int r, int c, const Cell& cell) {
-  const Look& l = look(cell.attr);
-  wchar_t text[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
-  cchar_t cc;
-  setcchar(&cc, text, l.attrs, l.pair, nullptr);
-  mvwadd_wchnstr(stdscr, r, c, &cc, 1);   // no wrap, no cursor advance
-}
-
-void NcursesTerminal::Impl::draw(const CellGrid& cells) {
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenCols; ++c)
-      if (!drawnValid || !(drawn[r][c] == cells[r][c])) {
-        putCell(r, c, cells[r][c]);
-        drawn[r][c] = cells[r][c];
-      }
   drawnValid = true;
 }
 
+// Visibility goes through curses, which then shows the cursor again when it
+// gives the terminal back.
 void NcursesTerminal::Impl::showCursor(int v) {
   if (cursorShown == v) return;
   curs_set(v);
@@ -308,22 +425,23 @@ void NcursesTerminal::Impl::showCursor(int v) {
 }
 
 void NcursesTerminal::Impl::placeCursor() {
-  if (cursorRow > 0 && cursorCol > 0 && cursorRow <= kScreenRows && cursorCol <= kScreenCols) {
-    leaveok(stdscr, FALSE);
-    showCursor(1);
-    wmove(stdscr, cursorRow - 1, cursorCol - 1);
-  } else {
-    showCursor(0);
-    leaveok(stdscr, TRUE);
-  }
+  const bool inside =
+      cursorRow > 0 && cursorCol > 0 && cursorRow <= kScreenRows && cursorCol <= kScreenCols;
+  if (inside) moveTo(cursorRow - 1, cursorCol - 1);
+  flush();
+  showCursor(inside ? 1 : 0);
 }
 
 void NcursesTerminal::Impl::showMessage() {
   int rows = getmaxy(stdscr), cols = getmaxx(stdscr);
+  // Curses draws the message and takes the terminal to be in plain
+  // attributes: make it so.
+  out += capability("sgr0");
+  flush();
+  forgetState();
   werase(stdscr);
   drawnValid = false;
   showCursor(0);
-  leaveok(stdscr, TRUE);
   // Words wrapped to the width there is.
   std::string text = kTooSmallMessage, line;
   std::vector<std::string> lines;
@@ -347,13 +465,18 @@ void NcursesTerminal::Impl::showMessage() {
   wrefresh(stdscr);
 }
 
+// Curses clears the screen (in the terminal's own colours, and first takes
+// the terminal back if it was given up), then every cell is written.
 void NcursesTerminal::Impl::redrawAll() {
+  out += capability("sgr0");
+  flush();
   werase(stdscr);
+  clearok(curscr, TRUE);
+  wrefresh(stdscr);
+  forgetState();
   drawnValid = false;
   draw(last);
   placeCursor();
-  clearok(curscr, TRUE);
-  wrefresh(stdscr);
 }
 
 // Called at start and on every resize (curses has resized stdscr already).
@@ -372,6 +495,14 @@ void NcursesTerminal::Impl::resume() {
   g_active = true;
   if (tooSmall) showMessage();
   else redrawAll();
+}
+
+void NcursesTerminal::Impl::afterStop() {
+  if (g_continued == 0) return;
+  g_continued = 0;
+  if (!g_active.load() || g_screen == nullptr) return;
+  forgetState();
+  checkSize();
 }
 
 NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
@@ -404,6 +535,7 @@ NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
   nonl();
   keypad(stdscr, TRUE);
   intrflush(stdscr, FALSE);
+  leaveok(stdscr, TRUE);   // the cursor is ours to place
   typeahead(-1);   // an update is never cut short by waiting keys
   // No XON/XOFF: Ctrl-S would freeze the screen with no hint why.
   struct termios t;
@@ -418,7 +550,9 @@ NcursesTerminal::NcursesTerminal() : impl_(std::make_unique<Impl>()) {
     impl_->colour = true;
     impl_->sixteen = COLORS >= 16;
   }
+  impl_->setUp();
   impl_->buildKeyMap();
+  wrapStopHandler();
   impl_->checkSize();
 }
 
@@ -432,6 +566,7 @@ NcursesTerminal::~NcursesTerminal() {
 
 void NcursesTerminal::restore() {
   if (!g_active.exchange(false)) return;
+  writeAll(g_resetBytes, static_cast<std::size_t>(g_plainLen));
   endwin();
   if (g_clearOnExit[0] != '\0') {
     std::fputs(g_clearOnExit, stdout);
@@ -468,10 +603,10 @@ void NcursesTerminal::present(const CellGrid& cells, int cursorRow, int cursorCo
   m.cursorRow = cursorRow;
   m.cursorCol = cursorCol;
   if (g_screen == nullptr || !g_active.load()) return;
+  m.afterStop();
   if (m.tooSmall) return;   // the message stays until the terminal is enlarged
   m.draw(cells);
   m.placeCursor();
-  wrefresh(stdscr);
 }
 
 // Bytes come through wgetch and are put together as UTF-8 by the decoder:
@@ -483,6 +618,7 @@ int NcursesTerminal::readKey() {
   if (g_screen == nullptr) return kEsc;
   m.resume();
   for (;;) {
+    m.afterStop();
     wtimeout(stdscr, m.decoder.inSequence() ? kEscapeDelayMs : -1);
     errno = 0;
     const int r = wgetch(stdscr);

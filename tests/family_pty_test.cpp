@@ -89,16 +89,18 @@ TEST(FamilyPty, BarMoveWritesFewBytes) {
   const std::string pgdn = prog.drain();
   RecordProperty("down_bytes", static_cast<int>(down.size()));
   RecordProperty("pgdn_bytes", static_cast<int>(pgdn.size()));
-  std::printf("family screen: Down wrote %zu bytes, PgDn wrote %zu bytes\n", down.size(), pgdn.size());
+  std::printf("family screen: drawn in %zu bytes, Down wrote %zu bytes, PgDn wrote %zu bytes\n",
+              screen.size(), down.size(), pgdn.size());
   if (std::getenv("KL_SHOW_BYTES")) {
-    for (unsigned char c : down) c < 32 || c > 126 ? std::printf("\\x%02x", c) : std::printf("%c", c);
+    for (unsigned char c : down + "\n" + pgdn) c < 32 || c > 126 ? std::printf("\\x%02x", c) : std::printf("%c", c);
     std::printf("\n");
   }
-  // A Down rewrites the 32 name cells of two rows (about 100 bytes with the
-  // cursor moves and colours); a page of children ten rows. A redraw of the
+  // A Down rewrites the 32 name cells of two rows: two cursor moves, one
+  // colour sequence each, the names and their trailing blanks erased (84
+  // bytes for these names); a page of children ten rows. A redraw of the
   // whole screen would cost thousands.
   EXPECT_GT(down.size(), 0u) << "the bar did not move";
-  EXPECT_LT(down.size(), 200u);
+  EXPECT_LT(down.size(), 100u);
   EXPECT_LT(pgdn.size(), 1000u);
 }
 

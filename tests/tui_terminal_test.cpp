@@ -401,7 +401,7 @@ TEST(TuiOutput, OnlyChangedCellsAreSent) {
               full, barBytes, again - moved);
   RecordProperty("bar_move_bytes", static_cast<int>(barBytes));
   EXPECT_GT(full, 2000u) << "the first present draws the whole screen";
-  EXPECT_LT(barBytes, 200u) << "moving the bar sends only its two rows of cells";
+  EXPECT_LT(barBytes, 100u) << "moving the bar sends only its two rows of cells";
   EXPECT_GE(barBytes, 64u) << "both rows of 32 cells are sent";
   EXPECT_LT(again - moved, 8u) << "an unchanged grid sends nothing";
 }
@@ -510,6 +510,30 @@ int showSamples() {
   }
 }
 
+// Row 1 changes under the second present in the ways that cost the most care:
+// blink and brightness switched off, a new background, blanks that end the
+// change (erased, where the terminal allows it); the "Z" after them stays
+// (and keeps tmux from trimming them off the capture). Row 2 says which
+// present.
+int showSteps() {
+  NcursesTerminal t;
+  CellGrid g;
+  fill(g, 0x07);
+  put(g, 1, 1, "AAAA", 0x8F);
+  put(g, 1, 5, "BBBBBBBBBB", 0x1E);
+  put(g, 1, 16, "Z", 0x07);
+  put(g, 2, 1, "one", 0x07);
+  t.present(g, 0, 0);
+  t.readKey();
+  put(g, 1, 1, "abcd", 0x07);
+  put(g, 1, 5, "xy        ", 0x40);
+  put(g, 2, 1, "two", 0x07);
+  t.present(g, 0, 0);
+  while (t.readKey() != 'q') {
+  }
+  return 0;
+}
+
 // The child modes start once the whole program is set up, before any test.
 class ChildMode : public ::testing::Environment {
  public:
@@ -519,6 +543,7 @@ class ChildMode : public ::testing::Environment {
     std::fflush(stdout);
     int rc = 2;
     if (std::strcmp(mode, "samples") == 0) rc = showSamples();
+    if (std::strcmp(mode, "steps") == 0) rc = showSteps();
     _exit(rc);
   }
 };
@@ -583,6 +608,39 @@ TEST_P(TuiTmux, CharactersColoursAndCursor) {
   s.send("q");
   ASSERT_TRUE(s.waitForExit());
   EXPECT_EQ(s.exitStatus(), 0);
+}
+
+TEST_P(TuiTmux, ChangedCellsShowTheirNewLook) {
+  const std::string term = GetParam();
+  TmuxSession s(selfCommand("steps"), "/tmp", term);
+  ASSERT_TRUE(s.waitFor("one")) << s.capture();
+  s.send("k");
+  ASSERT_TRUE(s.waitFor("two")) << s.capture();
+  const auto row1 = parseLine(paneLines(s.captureWithAttributes())[0]);
+  ASSERT_GE(row1.size(), 16u);
+  auto plainGrey = [](const Seen& c) {
+    return (c.fg == 7 || c.fg == -1) && (c.bg == 0 || c.bg == -1) && !c.bold && !c.blink;
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(testing::Message() << term << " cell " << i);
+    EXPECT_EQ(row1[i].ch, std::string(1, "abcd"[i]));
+    EXPECT_TRUE(plainGrey(row1[i])) << row1[i].fg << " " << row1[i].bg;
+  }
+  for (int i = 4; i < 14; ++i) {
+    SCOPED_TRACE(testing::Message() << term << " cell " << i);
+    EXPECT_EQ(row1[i].ch, i == 4 ? "x" : i == 5 ? "y" : " ");
+    EXPECT_EQ(row1[i].bg, 1) << "red";
+    if (i < 6) {
+      EXPECT_EQ(row1[i].fg, 0) << "black";
+    }
+    EXPECT_FALSE(row1[i].blink);
+  }
+  EXPECT_EQ(row1[14].ch, " ");
+  EXPECT_TRUE(row1[14].bg == 0 || row1[14].bg == -1) << row1[14].bg;
+  EXPECT_EQ(row1[15].ch, "Z");
+  EXPECT_TRUE(plainGrey(row1[15]));
+  s.send("q");
+  EXPECT_TRUE(s.waitForExit());
 }
 
 TEST_P(TuiTmux, TooSmallShowsMessageAndWaits) {
