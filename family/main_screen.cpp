@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "../foundation/cp437.h"
 #include "../editing/editing.h"
 #include "../reports/reports.h"
 #include "../utilities/utilities.h"
@@ -15,14 +16,7 @@ namespace family {
 
 namespace {
 
-// Box and block characters (code page 437).
-constexpr std::string_view kUpperHalf = "\xDF";
-constexpr std::string_view kBoxTopLeft = "\xDA";
-constexpr std::string_view kBoxTopRight = "\xBF";
-constexpr std::string_view kBoxBottomLeft = "\xC0";
-constexpr std::string_view kBoxBottomRight = "\xD9";
-constexpr std::string_view kBoxLine = "\xC4";
-constexpr std::string_view kBoxSide = "\xB3";
+using namespace cp437;
 
 constexpr Area kMainAreas[] = {
     {1, 1, 1, 80, 0x0C},

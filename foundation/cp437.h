@@ -7,6 +7,17 @@
 
 namespace kl {
 
+// Box and block characters of code page 437, as the layouts draw them.
+namespace cp437 {
+inline constexpr std::string_view kUpperHalf = "\xDF";
+inline constexpr std::string_view kBoxTopLeft = "\xDA";
+inline constexpr std::string_view kBoxTopRight = "\xBF";
+inline constexpr std::string_view kBoxBottomLeft = "\xC0";
+inline constexpr std::string_view kBoxBottomRight = "\xD9";
+inline constexpr std::string_view kBoxLine = "\xC4";
+inline constexpr std::string_view kBoxSide = "\xB3";
+}  // namespace cp437
+
 // The Unicode character a byte shows as (0 shows as a blank).
 char32_t cp437ToUnicode(uint8_t byte);
 // The byte for a Unicode character; -1 when code page 437 lacks it.

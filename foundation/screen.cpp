@@ -76,8 +76,8 @@ Binding bindNumber(Short& n) {
 // ----- Popup style ---------------------------------------------------------
 
 namespace {
-constexpr std::string_view kUpperHalf = "\xDF";
-constexpr std::string_view kRule = "\xC4";
+using cp437::kUpperHalf;
+constexpr std::string_view kRule = cp437::kBoxLine;
 }  // namespace
 
 PopupParts boxParts(int rows, int cols) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "cp437.h"
 #include "../family/family.h"
 #include "host.h"
 
@@ -36,9 +37,7 @@ constexpr std::string_view kLine2 = "Pedigree charts, family group sheets,";
 constexpr std::string_view kLine3 = "lists, notes and LDS ordinance forms";
 constexpr std::string_view kPressKey = "Press any key to continue";
 
-constexpr std::string_view kUpperHalf = "\xDF";
-constexpr std::string_view kBoxLine = "\xC4";
-constexpr std::string_view kBoxSide = "\xB3";
+using namespace cp437;
 
 // The start-up window: the family screen's header and colours, a framed
 // note on the blue body, and the prompt on the bottom row.

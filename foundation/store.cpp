@@ -104,6 +104,17 @@ StoreFile::Impl::Impl(Store& s, std::string l, void* b, std::size_t len, const K
       durability(d),
       blank(len, ' ') {}
 
+std::shared_ptr<FileData> StoreFile::Impl::newData(const std::string& path) const {
+  auto f = std::make_shared<FileData>();
+  f->path = path;
+  f->dir = detail::parentDirectory(path);
+  f->recLen = recLen;
+  f->hasKey = hasKey;
+  f->key = key;
+  f->durability = durability;
+  return f;
+}
+
 int StoreFile::Impl::openData() {
   Store::Impl& s = store.impl();
   const std::string path = absolutePath(name);
@@ -118,13 +129,7 @@ int StoreFile::Impl::openData() {
     }
   }
 
-  auto f = std::make_shared<FileData>();
-  f->path = path;
-  f->dir = detail::parentDirectory(path);
-  f->recLen = recLen;
-  f->hasKey = hasKey;
-  f->key = key;
-  f->durability = durability;
+  auto f = newData(path);
 
   Env& env = *s.env;
   std::unique_ptr<EnvFile> file;
@@ -268,13 +273,7 @@ bool StoreFile::create() {
     int code = m.openData();
     if (code == kFileNotFound) {
       if (int err = env.writable(dir)) return s.set(errorFromErrno(err)), false;
-      auto f = std::make_shared<FileData>();
-      f->path = path;
-      f->dir = dir;
-      f->recLen = m.recLen;
-      f->hasKey = m.hasKey;
-      f->key = m.key;
-      f->durability = m.durability;
+      auto f = m.newData(path);
       f->onDisk = false;
       s.openFiles[path] = f;
       m.data = std::move(f);
@@ -285,13 +284,7 @@ bool StoreFile::create() {
       std::vector<uint8_t> old;
       if (err == 0) err = detail::readAll(*file, &old);
       if (err != 0) return s.set(openErrorCode(env, path, err)), false;
-      auto f = std::make_shared<FileData>();
-      f->path = path;
-      f->dir = dir;
-      f->recLen = m.recLen;
-      f->hasKey = m.hasKey;
-      f->key = m.key;
-      f->durability = m.durability;
+      auto f = m.newData(path);
       f->onDisk = true;
       f->handle = m.durability == Durability::kJournal ? std::move(file) : nullptr;
       f->damaged = true;

@@ -241,6 +241,8 @@ struct StoreFile::Impl {
   std::vector<uint8_t> cursorKey;           // key order: the key bytes
   bool lastWasLast = false;
 
+  // The shared data of this file at `path`, described but not read yet.
+  std::shared_ptr<detail::FileData> newData(const std::string& path) const;
   bool ensureOpen();       // implicit open; runs the fatal handler on failure
   int openData();          // 0 or a store error code
   void failRead(int code);
