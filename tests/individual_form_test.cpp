@@ -20,15 +20,9 @@ using test::Span;
 
 constexpr std::string_view kTitle = "Edit Individual";
 
-// The keys the family screen alerts at its start, which every form relies on.
-void alertKeys(Fixture& f) {
-  f.p.scr.alert(kF1, kF9);
-  f.p.scr.alert(kEsc, kEsc);
-}
 
 class IndividualForm : public ::testing::Test {
  protected:
-  IndividualForm() { alertKeys(f); }
   // Types a text and completes the field with Enter.
   void enter(std::string_view text) {
     f.term.type(text);
@@ -93,7 +87,6 @@ TEST_F(IndividualForm, NameEncodingOnLeaving) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture g;
-    alertKeys(g);
     int16_t rin = 0;
     if (*c.stored) rin = g.person(c.stored);
     else g.term.press(kEnter);  // the question's answer "N"
@@ -142,7 +135,6 @@ TEST_F(IndividualForm, SexRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture g;
-    alertKeys(g);
     int16_t rin = g.person("DOE^", c.stored);
     g.p.SEL_SLOT = c.slot;
     for (int k : c.keys) g.term.press(k);
@@ -181,7 +173,6 @@ TEST_F(IndividualForm, QuestionAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fixture g;
-    alertKeys(g);
     g.person("ADAMS^Al", "M");
     g.p.SLOT_RIN[1] = 1;
     for (int k : c.keys) g.term.press(k);

@@ -27,8 +27,6 @@ void expectSound(Fixture& f) {
 // the row of `slot`: the family of `rin` in marriage entry `marr` loaded, the
 // returned RIN stored in the slot.
 void onScreen(Fixture& f, int16_t rin, int16_t marr, int slot, int16_t person) {
-  f.p.scr.alert(kF1, kF9);  // as the family screen does once
-  f.p.scr.alert(kEsc, kEsc);
   f.p.CUR_RIN = rin;
   f.p.CUR_MARR = marr;
   f.p.clearSlots();

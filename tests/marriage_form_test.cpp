@@ -28,14 +28,9 @@ using test::Span;
 
 const std::string kBlank(80, ' ');
 
-// A program as the family screen leaves it for the forms it opens: F1-F9 and
-// Esc alerted.
-struct Alerted : Fixture {
-  Alerted() {
-    p.scr.alert(kF1, kF9);
-    p.scr.alert(kEsc, kEsc);
-  }
-};
+// A program as the family screen leaves it for the forms it opens (the
+// fixture alerts F1-F9 and Esc).
+struct Alerted : Fixture {};
 
 // John SMITH (1) and Mary JONES (2), married in Boston (place 1).
 struct Couple : Alerted {

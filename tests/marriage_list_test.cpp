@@ -18,13 +18,8 @@ using test::rep;
 
 const std::string kBlank(80, ' ');
 
-// A program as the family screen leaves it: F1-F9 and Esc alerted.
-struct Alerted : Fixture {
-  Alerted() {
-    p.scr.alert(kF1, kF9);
-    p.scr.alert(kEsc, kEsc);
-  }
-};
+// A program as the family screen leaves it (the fixture alerts F1-F9 and Esc).
+struct Alerted : Fixture {};
 
 using test::attrRow;
 using test::Span;

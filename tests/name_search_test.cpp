@@ -27,8 +27,6 @@ class NameSearch : public ::testing::Test {
  protected:
   NameSearch() {
     f.p.SLOT_RIN[1] = 1;
-    f.p.scr.alert(kF1, kF9);  // as the family screen does at its start
-    f.p.scr.alert(kEsc, kEsc);
   }
 
   // The list rows on screen when the scripted keys have run out, as
