@@ -15,7 +15,7 @@
 
 #include "family/family.h"
 #include "family/main_screen_internal.h"
-#include "foundation/terminal_headless.h"
+#include "foundation/screen/terminal_headless.h"
 
 namespace kl {
 namespace {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
+#include "foundation/data/database.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Deleting an individual.
-#include "editing.h"
+#include "editing/editing.h"
 
 namespace kl {
 

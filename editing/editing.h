@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../foundation/program.h"
+#include "foundation/program/program.h"
 
 namespace kl {
 

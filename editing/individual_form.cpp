@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "../family/family.h"
-#include "editing.h"
-#include "places.h"
+#include "family/family.h"
+#include "editing/editing.h"
+#include "editing/places.h"
 
 namespace kl {
 

@@ -4,9 +4,9 @@
 // individual form, and entered in both partners' lists.
 #include <string>
 
-#include "../foundation/records.h"
-#include "editing.h"
-#include "places.h"
+#include "foundation/base/records.h"
+#include "editing/editing.h"
+#include "editing/places.h"
 
 namespace kl {
 namespace {

@@ -4,8 +4,8 @@
 // through the marriage form.
 #include <string>
 
-#include "../foundation/records.h"
-#include "editing.h"
+#include "foundation/base/records.h"
+#include "editing/editing.h"
 
 namespace kl {
 namespace {

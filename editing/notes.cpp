@@ -1,5 +1,5 @@
 // The history notes editor.
-#include "editing.h"
+#include "editing/editing.h"
 
 namespace kl {
 

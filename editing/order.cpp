@@ -1,5 +1,5 @@
 // The child order and marriage order windows.
-#include "editing.h"
+#include "editing/editing.h"
 
 namespace kl {
 

@@ -1,8 +1,8 @@
 // Place names: the pick list, the typed-text rules and new names.
 #include <string>
 
-#include "editing.h"
-#include "places.h"
+#include "editing/editing.h"
+#include "editing/places.h"
 
 namespace kl {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "../foundation/fixed_text.h"
-#include "../foundation/program.h"
+#include "foundation/base/fixed_text.h"
+#include "foundation/program/program.h"
 
 namespace kl {
 

@@ -1,5 +1,5 @@
 // Choosing a child of the family, and going to a RIN.
-#include "family.h"
+#include "family/family.h"
 
 namespace kl {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../foundation/program.h"
+#include "foundation/program/program.h"
 
 namespace kl {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "../editing/editing.h"
-#include "family.h"
+#include "editing/editing.h"
+#include "family/family.h"
 
 namespace kl {
 namespace {

@@ -1,7 +1,7 @@
 // Loading one family into the family slots: the individual, the spouse of one
 // of his marriages, his parents and that marriage's children. Reads only.
-#include "family.h"
-#include "main_screen_internal.h"
+#include "family/family.h"
+#include "family/main_screen_internal.h"
 
 namespace kl {
 

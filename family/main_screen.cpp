@@ -3,12 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "../foundation/cp437.h"
-#include "../editing/editing.h"
-#include "../reports/reports.h"
-#include "../utilities/utilities.h"
-#include "family.h"
-#include "main_screen_internal.h"
+#include "foundation/base/cp437.h"
+#include "editing/editing.h"
+#include "reports/reports.h"
+#include "utilities/utilities.h"
+#include "family/family.h"
+#include "family/main_screen_internal.h"
 
 namespace kl {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "family.h"
+#include "family/family.h"
 
 namespace kl {
 

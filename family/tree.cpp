@@ -1,5 +1,5 @@
 // The four-generation family tree window.
-#include "family.h"
+#include "family/family.h"
 
 namespace kl {
 

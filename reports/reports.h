@@ -1,7 +1,7 @@
 // Reports: the reports menu, the submitter form and the printed reports.
 #pragma once
 
-#include "../foundation/program.h"
+#include "foundation/program/program.h"
 
 namespace kl {
 

@@ -1,5 +1,5 @@
 // The reports menu.
-#include "reports.h"
+#include "reports/reports.h"
 
 namespace kl {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "family/link_check.h"
-#include "foundation/database.h"
+#include "foundation/data/link_check.h"
+#include "foundation/data/database.h"
 #include "support/fixture.h"
 #include "support/tmux.h"
 

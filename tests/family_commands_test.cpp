@@ -9,7 +9,7 @@
 
 #include "family/family.h"
 #include "family/main_screen_internal.h"
-#include "foundation/env.h"
+#include "foundation/store/env.h"
 #include "support/fixture.h"
 
 namespace kl {

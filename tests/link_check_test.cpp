@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "family/link_check.h"
+#include "foundation/data/link_check.h"
 #include "support/fixture.h"
 
 namespace kl {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "family/family.h"
-#include "family/link_check.h"
+#include "foundation/data/link_check.h"
 #include "support/fixture.h"
 
 namespace kl {

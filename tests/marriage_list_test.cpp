@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "editing/editing.h"
-#include "family/link_check.h"
+#include "foundation/data/link_check.h"
 #include "support/fixture.h"
 
 namespace kl {

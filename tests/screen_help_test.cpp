@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/help.h"
-#include "foundation/screen.h"
-#include "foundation/terminal_headless.h"
+#include "foundation/screen/help.h"
+#include "foundation/screen/screen.h"
+#include "foundation/screen/terminal_headless.h"
 
 namespace kl {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "foundation/screen.h"
-#include "foundation/terminal_headless.h"
+#include "foundation/screen/screen.h"
+#include "foundation/screen/terminal_headless.h"
 
 namespace kl {
 namespace {

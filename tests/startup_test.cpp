@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "foundation/cli.h"
-#include "foundation/host.h"
-#include "foundation/program.h"
-#include "foundation/startup.h"
-#include "foundation/terminal_headless.h"
+#include "app/cli.h"
+#include "foundation/host/host.h"
+#include "foundation/program/program.h"
+#include "app/startup.h"
+#include "foundation/screen/terminal_headless.h"
 #include "support/fixture.h"
 
 namespace kl {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
-#include "foundation/env.h"
-#include "foundation/store_internal.h"
+#include "foundation/data/database.h"
+#include "foundation/store/env.h"
+#include "foundation/store/store_internal.h"
 
 namespace kl {
 namespace {

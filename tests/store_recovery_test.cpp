@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/database.h"
-#include "foundation/env.h"
+#include "foundation/data/database.h"
+#include "foundation/store/env.h"
 
 namespace kl {
 namespace {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/cp437.h"
-#include "foundation/database.h"
+#include "foundation/base/cp437.h"
+#include "foundation/data/database.h"
 #include "support/fixture.h"
 #include "support/tmux.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/terminal_ncurses.h"
+#include "foundation/terminal/terminal_ncurses.h"
 
 namespace kl {
 namespace {

@@ -34,7 +34,7 @@ TEST(TuiTerminal, NeedsTheTerminalLibrary) {
 #include <thread>
 #include <vector>
 
-#include "foundation/terminal_ncurses.h"
+#include "foundation/terminal/terminal_ncurses.h"
 #include "support/tmux.h"
 
 namespace kl {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../foundation/program.h"
+#include "foundation/program/program.h"
 
 namespace kl {
 

@@ -1,5 +1,5 @@
 // The utilities menu.
-#include "utilities.h"
+#include "utilities/utilities.h"
 
 namespace kl {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "foundation/cp437.h"
-#include "foundation/keys.h"
+#include "foundation/base/cp437.h"
+#include "foundation/base/keys.h"
 
 namespace kl::test {
 

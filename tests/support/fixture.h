@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/program.h"
-#include "foundation/records.h"
-#include "foundation/terminal_headless.h"
+#include "foundation/program/program.h"
+#include "foundation/base/records.h"
+#include "foundation/screen/terminal_headless.h"
 
 namespace kl::test {
 

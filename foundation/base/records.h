@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixed_text.h"
+#include "foundation/base/fixed_text.h"
 
 namespace kl {
 

@@ -1,14 +1,14 @@
 // Start-up: from the configuration in the start directory to the family
 // screen and back out.
-#include "startup.h"
+#include "app/startup.h"
 
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
-#include "cp437.h"
-#include "../family/family.h"
-#include "host.h"
+#include "foundation/base/cp437.h"
+#include "family/family.h"
+#include "foundation/host/host.h"
 
 #ifndef KL_VERSION
 #define KL_VERSION "0.0.0"

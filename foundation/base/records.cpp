@@ -1,4 +1,4 @@
-#include "records.h"
+#include "foundation/base/records.h"
 
 namespace kl {
 

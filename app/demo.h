@@ -2,7 +2,7 @@
 // trying the program out.
 #pragma once
 
-#include "database.h"
+#include "foundation/data/database.h"
 
 namespace kl {
 

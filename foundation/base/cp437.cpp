@@ -1,4 +1,4 @@
-#include "cp437.h"
+#include "foundation/base/cp437.h"
 
 namespace kl {
 

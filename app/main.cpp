@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "cli.h"
-#include "program.h"
-#include "startup.h"
-#include "terminal_ncurses.h"
+#include "app/cli.h"
+#include "foundation/program/program.h"
+#include "app/startup.h"
+#include "foundation/terminal/terminal_ncurses.h"
 
 namespace {
 

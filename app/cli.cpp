@@ -1,5 +1,5 @@
 // The command-line options of kinledger.
-#include "cli.h"
+#include "app/cli.h"
 
 #include <filesystem>
 #include <set>
@@ -7,11 +7,11 @@
 #include <string_view>
 #include <system_error>
 
-#include "../family/link_check.h"
-#include "database.h"
-#include "demo.h"
-#include "host.h"
-#include "startup.h"
+#include "foundation/data/link_check.h"
+#include "foundation/data/database.h"
+#include "app/demo.h"
+#include "foundation/host/host.h"
+#include "app/startup.h"
 
 #ifndef KL_VERSION
 #define KL_VERSION "0.0.0"

@@ -1,15 +1,15 @@
 // The screen engine: cells, windows that save what lies beneath, layout
 // painting, display and entry fields, pick bars, menus, the accept step and
 // the help window.
-#include "screen.h"
+#include "foundation/screen/screen.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <utility>
 
-#include "cp437.h"
-#include "help.h"
+#include "foundation/base/cp437.h"
+#include "foundation/screen/help.h"
 
 namespace kl {
 

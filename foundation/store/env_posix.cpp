@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "env.h"
+#include "foundation/store/env.h"
 
 namespace kl {
 namespace {

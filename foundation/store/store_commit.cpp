@@ -11,7 +11,7 @@
 #include <cstring>
 #include <set>
 
-#include "store_internal.h"
+#include "foundation/store/store_internal.h"
 
 namespace kl {
 

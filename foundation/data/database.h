@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "records.h"
-#include "store.h"
+#include "foundation/base/records.h"
+#include "foundation/store/store.h"
 
 namespace kl {
 

@@ -1,6 +1,6 @@
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
-#include "terminal_ncurses.h"
+#include "foundation/terminal/terminal_ncurses.h"
 
 #include <ncursesw/curses.h>
 

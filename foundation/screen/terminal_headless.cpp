@@ -1,6 +1,6 @@
-#include "terminal_headless.h"
+#include "foundation/screen/terminal_headless.h"
 
-#include "cp437.h"
+#include "foundation/base/cp437.h"
 
 namespace kl {
 

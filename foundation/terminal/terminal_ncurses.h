@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "cp437.h"
-#include "screen.h"
+#include "foundation/base/cp437.h"
+#include "foundation/screen/screen.h"
 
 namespace kl {
 

@@ -2,7 +2,7 @@
 // and their marriage lists, children and their parents' marriage, note
 // chains and their owners, place numbers. Reads only; the record buffers and
 // current records are put back as they were.
-#include "link_check.h"
+#include "foundation/data/link_check.h"
 
 #include <algorithm>
 #include <iterator>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
-#include "store.h"
+#include "foundation/store/env.h"
+#include "foundation/store/store.h"
 
 namespace kl::detail {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "store_internal.h"
+#include "foundation/store/store_internal.h"
 
 namespace kl::detail {
 

@@ -1,7 +1,7 @@
 // An Env that fails the nth write or sync, for fault tests.
 #include <vector>
 
-#include "env.h"
+#include "foundation/store/env.h"
 
 namespace kl {
 namespace {

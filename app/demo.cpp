@@ -1,11 +1,11 @@
 // The demonstration family: the Müllers of Stuttgart and Ogden, four
 // generations, entirely made up. Written record by record through the store,
 // with every link kept both ways as the family screen keeps them.
-#include "demo.h"
+#include "app/demo.h"
 
 #include <string_view>
 
-#include "cp437.h"
+#include "foundation/base/cp437.h"
 
 namespace kl {
 

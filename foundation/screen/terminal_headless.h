@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen.h"
+#include "foundation/screen/screen.h"
 
 namespace kl {
 

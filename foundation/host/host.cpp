@@ -1,5 +1,5 @@
 // Host services on POSIX.
-#include "host.h"
+#include "foundation/host/host.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <ctime>
 #include <vector>
 
-#include "store.h"
+#include "foundation/store/store.h"
 
 namespace kl {
 

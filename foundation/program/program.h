@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "database.h"
-#include "fixed_text.h"
-#include "screen.h"
+#include "foundation/data/database.h"
+#include "foundation/base/fixed_text.h"
+#include "foundation/screen/screen.h"
 
 namespace kl {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "program.h"
+#include "foundation/program/program.h"
 
 namespace kl {
 

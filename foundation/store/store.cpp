@@ -1,7 +1,7 @@
 // The record store: files cached whole in memory, their key indexes, the
 // record buffer operations and the error state. Commit and recovery live in
 // store_commit.cpp, the formats in store_format.cpp.
-#include "store.h"
+#include "foundation/store/store.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "store_internal.h"
+#include "foundation/store/store_internal.h"
 
 namespace kl {
 

@@ -1,9 +1,9 @@
-#include "help.h"
+#include "foundation/screen/help.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "cp437.h"
+#include "foundation/base/cp437.h"
 
 namespace kl::help {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "fixed_text.h"
-#include "keys.h"
+#include "foundation/base/fixed_text.h"
+#include "foundation/base/keys.h"
 
 namespace kl {
 
