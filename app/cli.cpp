@@ -70,17 +70,14 @@ void makeFiles(const std::string& dir, bool demo) {
                      std::string(text));
   });
   if (!db.store.attach(dir)) throw MakeFailed(storeFailure(db, "cannot use " + dir));
-  StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-  for (std::size_t i = 0; i < std::size(files); ++i) {
-    files[i]->setName(joinPath(dir, kDataFileNames[i]));
-    if (!files[i]->create()) throw MakeFailed(storeFailure(db, "cannot create " + files[i]->name()));
-  }
+  db.nameFilesIn(dir);
+  for (StoreFile* file : db.dataFiles())
+    if (!file->create()) throw MakeFailed(storeFailure(db, "cannot create " + file->name()));
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write the data files in " + dir));
   if (demo && !buildDemoFamily(db))
     throw MakeFailed(storeFailure(db, "cannot write the demonstration family in " + dir));
 
   // The configuration last: its presence marks a finished database.
-  db.CONFIG.setName(joinPath(dir, kConfigFileName));
   if (!db.CONFIG.create()) throw MakeFailed(storeFailure(db, "cannot create " + db.CONFIG.name()));
   clearRecord(db.DR);
   if (!db.CONFIG.add()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));

@@ -100,18 +100,11 @@ std::string fallbackDataPath(const std::string& startPath) {
 }
 
 void buildFileNames(Program& p) {
-  std::string dir = p.db.DR.DATAPATH.clip();
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  p.INDIVID_FN = dir + kDataFileNames[0];
-  p.MARRIAGE_FN = dir + kDataFileNames[1];
-  p.PLACE_FN = dir + kDataFileNames[2];
-  p.HISTORY_FN = dir + kDataFileNames[3];
-  p.USERID_FN = dir + kDataFileNames[4];
-  p.db.INDIVID.setName(p.INDIVID_FN);
-  p.db.MARRIAGE.setName(p.MARRIAGE_FN);
-  p.db.PLACE.setName(p.PLACE_FN);
-  p.db.HISTORY.setName(p.HISTORY_FN);
-  p.db.USERID.setName(p.USERID_FN);
+  const std::string dir = p.db.DR.DATAPATH.clip();
+  const std::string config = p.db.CONFIG.name();   // stays in the start directory
+  p.db.nameFilesIn(dir);
+  p.db.CONFIG.setName(config);
+  p.takeFileNames();
 }
 
 std::string shippedFile(const std::string& name) {

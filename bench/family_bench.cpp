@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "family/family.h"
+#include "foundation/data/record_rules.h"
 #include "family/main_screen_internal.h"
 #include "foundation/screen/terminal_headless.h"
 
@@ -48,8 +49,8 @@ BenchDb::BenchDb(int size) {
                  static_cast<int>(text.size()), text.data());
     std::exit(2);
   });
-  StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-  for (int i = 0; i < 5; ++i) files[i]->setName(dir + "/" + kDataFileNames[i]);
+  db.nameFilesIn(dir);
+  const auto files = db.dataFiles();
   if (!db.store.attach(dir)) throw std::runtime_error("attach failed");
   for (StoreFile* f : files)
     if (!f->create()) throw std::runtime_error("create failed");
@@ -128,14 +129,14 @@ void loadFromMemory(BenchDb& b, int16_t rin, int16_t entry) {
   const IndRecord* me = ind(rin);
   if (!me) return;
   fillFromMemory(p, *me, rin, 1);
-  const int16_t marriage = family::marriageAt(*me, entry);
+  const int16_t marriage = marriageAt(*me, entry);
   if (const MarRecord* par = mar(me->PAR_MRIN)) {
     if (const IndRecord* f = ind(par->HUSBAND)) fillFromMemory(p, *f, par->HUSBAND, 3);
     if (const IndRecord* m = ind(par->WIFE)) fillFromMemory(p, *m, par->WIFE, 4);
   }
   const MarRecord* own = mar(marriage);
   if (!own) return;
-  const int16_t spouse = family::partnerOf(*own, rin);
+  const int16_t spouse = partnerOf(*own, rin);
   if (const IndRecord* s = ind(spouse)) fillFromMemory(p, *s, spouse, 2);
   for (int k = 1; k <= 20 && own->CHILD[k] != 0; ++k)
     if (const IndRecord* c = ind(own->CHILD[k])) fillFromMemory(p, *c, own->CHILD[k], k + 4);

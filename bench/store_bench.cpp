@@ -71,8 +71,8 @@ kl::IndRecord person(int i) {
 }
 
 void nameFiles(Database& db, const std::string& dir) {
-  kl::StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-  for (int i = 0; i < 5; ++i) files[i]->setName(dir + "/" + kl::kDataFileNames[i]);
+  db.nameFilesIn(dir);
+  const auto files = db.dataFiles();
 }
 
 // ---- SQLite side ---------------------------------------------------------------------

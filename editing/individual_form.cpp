@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "foundation/data/record_rules.h"
 #include "family/family.h"
 #include "editing/editing.h"
 #include "editing/places.h"
@@ -91,11 +92,6 @@ int16_t newIndividual(Program& p) {
   return ok ? static_cast<int16_t>(p.db.INDIVID.pointer()) : 0;
 }
 
-// Reads an individual the user may see: not past the end, not deleted.
-bool readIndividual(Program& p, int16_t rin) {
-  return rin > 0 && p.db.INDIVID.get(rin) && !(p.db.IND.NAME == DELETED_NAME);
-}
-
 // Asks whether a new or an existing individual is meant and returns the RIN
 // to edit, setting EDIT_RESULT; 0 when no record could be written.
 int16_t chooseIndividual(Program& p, std::string_view title) {
@@ -112,7 +108,7 @@ int16_t chooseIndividual(Program& p, std::string_view title) {
       else if (p.SEL_SLOT == 4) mode = 3;  // mother: females
     }
     int16_t rin = NAMESEARCH(p, mode);
-    if (rin != 0 && readIndividual(p, rin)) {
+    if (readLiveIndividual(p.db, rin)) {
       p.EDIT_RESULT = 2;
       return rin;
     }
@@ -133,7 +129,7 @@ void foldSex(FixedString<1>& sex) {
 int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_view sex) {
   p.EDIT_RESULT = 0;
   // A RIN that names nobody (past the end, or deleted) has nothing to edit.
-  if (rin != 0 && !readIndividual(p, rin)) return 0;
+  if (rin != 0 && !readLiveIndividual(p.db, rin)) return 0;
 
   Window form(p.scr, kFormWindow, popupParts(PopupStyle{.rows = 18, .cols = 59,
                                                         .ruleRows = {3, 16}}));
@@ -158,9 +154,7 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
 
   std::array<FixedString<32>, 4> placeText;
   for (std::size_t i = 0; i < placeText.size(); ++i) {
-    int16_t n = ind.*kPlaceFields[i].number;
-    if (n > 0 && p.db.PLACE.get(n) && !(p.db.PLA.NAME == DELETED_PLACE))
-      placeText[i] = p.db.PLA.NAME;
+    placeText[i] = placeName(p.db, ind.*kPlaceFields[i].number);
   }
 
   form.bind(kSex, ind.SEX);

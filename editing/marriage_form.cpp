@@ -4,6 +4,7 @@
 // individual form, and entered in both partners' lists.
 #include <string>
 
+#include "foundation/data/record_rules.h"
 #include "foundation/base/records.h"
 #include "editing/editing.h"
 #include "editing/places.h"
@@ -53,27 +54,14 @@ constexpr WindowLayout kLayout{13, 59, 9, 10, 0x30, "MEDIT", {}, kTexts, kFields
 
 PopupParts popup() { return popupParts(PopupStyle{13, 59, {3, 6, 11}}); }
 
-// Reads an individual; false when there is none or it is deleted.
-bool readPerson(Program& p, int rin) {
-  if (!p.db.INDIVID.get(rin)) return false;
-  return !(p.db.IND.NAME == DELETED_NAME);
-}
-
-int firstFreeMarriage(const IndRecord& r) {
-  for (int k = 1; k <= 8; ++k)
-    if (r.MRIN[k] == 0) return k;
-  return 0;
-}
+bool readPerson(Program& p, int rin) { return readLiveIndividual(p.db, rin); }
+int firstFreeMarriage(const IndRecord& r) { return firstFreeEntry(r.MRIN); }
 
 // Puts the MRIN into the partner's first free entry (unless it is there).
 void enterMarriage(Program& p, int rin, int mrin) {
   if (!readPerson(p, rin)) return;
-  for (int k = 1; k <= 8; ++k)
-    if (p.db.IND.MRIN[k] == mrin) return;
-  const int k = firstFreeMarriage(p.db.IND);
-  if (k == 0) return;
-  p.db.IND.MRIN[k] = mrin;
-  p.db.INDIVID.put();
+  if (findEntry(p.db.IND.MRIN, mrin) != 0) return;
+  if (enterOnce(p.db.IND.MRIN, mrin)) p.db.INDIVID.put();
 }
 
 // Sets SEL_SLOT for the length of a call and puts it back.
@@ -135,9 +123,7 @@ void editMarriage(Program& p) {
   const int16_t husband = db.MAR.HUSBAND;
   const int16_t wife = db.MAR.WIFE;
 
-  FixedString<32> placeText;
-  if (db.MAR.MARPLACE != 0 && db.PLACE.get(db.MAR.MARPLACE) && !(db.PLA.NAME == DELETED_PLACE))
-    placeText = db.PLA.NAME;
+  FixedString<32> placeText = placeName(db, db.MAR.MARPLACE);
   FixedString<32> resolved = placeText;  // the text MAR.MARPLACE stands for
 
   Window w(p.scr, kLayout, popup());

@@ -4,6 +4,7 @@
 // through the marriage form.
 #include <string>
 
+#include "foundation/data/record_rules.h"
 #include "foundation/base/records.h"
 #include "editing/editing.h"
 
@@ -30,16 +31,11 @@ constexpr WindowLayout kLayout{16, 40, 9, 20, 0x30, "CHMAR", {}, kTexts, kFields
 
 constexpr std::string_view kAddRow = "--Add Marriage--";
 
-bool readPerson(Program& p, int rin) {
-  if (!p.db.INDIVID.get(rin)) return false;
-  return !(p.db.IND.NAME == DELETED_NAME);
-}
-
 // Fills the rows from the individual's list; `shown` gets each row's MRIN.
 // Filling stops at the first empty entry; rows below keep what they showed.
 void fill(Program& p, Window& w, int16_t rin, int mode, Array1<int16_t, 8>& shown) {
   Array1<Short, 8> list{};
-  if (readPerson(p, rin)) {
+  if (readLiveIndividual(p.db, rin)) {
     w.show(kIndName, displayName(p.db.IND.NAME.view()));
     list = p.db.IND.MRIN;
   } else {
@@ -55,12 +51,11 @@ void fill(Program& p, Window& w, int16_t rin, int mode, Array1<int16_t, 8>& show
       return;
     }
     w.show(kMrinCol, static_cast<long>(mrin), i);
-    p.db.MARRIAGE.get(mrin);  // a failed read leaves a blank marriage
-    // The spouse is the partner that is not the individual.
-    const int16_t spouse = p.db.MAR.HUSBAND == rin ? p.db.MAR.WIFE : p.db.MAR.HUSBAND;
+    readLiveMarriage(p.db, mrin);  // a failed read leaves a blank marriage
+    const int16_t spouse = partnerOf(p.db.MAR, rin);
     w.show(kRinCol, static_cast<long>(spouse), i);
     std::string name;
-    if (spouse != 0 && readPerson(p, spouse)) name = displayName(p.db.IND.NAME.view());
+    if (readLiveIndividual(p.db, spouse)) name = displayName(p.db.IND.NAME.view());
     w.show(kNameCol, name.substr(0, 25), i);
   }
 }

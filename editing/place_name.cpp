@@ -1,6 +1,7 @@
 // Place names: the pick list, the typed-text rules and new names.
 #include <string>
 
+#include "foundation/data/record_rules.h"
 #include "editing/editing.h"
 #include "editing/places.h"
 
@@ -34,9 +35,6 @@ constexpr int kRows = 10;
 constexpr std::string_view kDeletedRecordText = "---Deleted-Record---";
 
 
-bool isDeletedPlace(const FixedString<32>& name) {
-  return name[0] == '\x01' && name[1] == '\x01';
-}
 
 // The whole text as a place number: digits, then only blanks, within the range
 // of a record number; anything else is 0.
@@ -154,10 +152,7 @@ int16_t resolvePlaceText(Program& p, FixedString<32>& text) {
     // A place number, kept whether or not such a place exists; the text shows
     // its name, or nothing.
     int16_t n = placeNumberOf(text);
-    if (n > 0 && p.db.PLACE.get(n) && !isDeletedPlace(p.db.PLA.NAME))
-      text = p.db.PLA.NAME;
-    else
-      text = "";
+    text = placeName(p.db, n);
     return n;
   }
   return 0;

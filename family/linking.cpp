@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "foundation/data/record_rules.h"
 #include "editing/editing.h"
 #include "family/family.h"
 
@@ -17,43 +18,16 @@ int16_t slotRin(const Program& p, int slot) {
   return slot >= 1 && slot <= 24 ? p.SLOT_RIN[slot] : int16_t{0};
 }
 
-// Reads an individual into the buffer; false when there is none or it is
-// deleted (a deleted individual does not exist for the user).
-bool readPerson(Program& p, int rin) {
-  if (!p.db.INDIVID.get(rin)) return false;
-  return !(p.db.IND.NAME == DELETED_NAME);
-}
-
-bool readMarriage(Program& p, int mrin) { return mrin > 0 && p.db.MARRIAGE.get(mrin); }
-
-template <std::size_t N>
-int findEntry(const Array1<Short, N>& list, int value) {
-  for (int k = 1; k <= static_cast<int>(N); ++k)
-    if (list[k] == value) return k;
-  return 0;
-}
-
-// Stores `value` in the first free entry unless the list holds it already;
-// false when the list is full.
-template <std::size_t N>
-bool enterOnce(Array1<Short, N>& list, int value) {
-  if (findEntry(list, value) != 0) return true;
-  int k = findEntry(list, 0);
-  if (k == 0) return false;
-  list[k] = value;
-  return true;
-}
+bool readPerson(Program& p, int rin) { return readLiveIndividual(p.db, rin); }
+bool readMarriage(Program& p, int mrin) { return readLiveMarriage(p.db, mrin); }
 
 // The MRIN of the current marriage of the individual in the buffer.
-int16_t currentMrin(const Program& p) {
-  if (p.CUR_MARR < 1 || p.CUR_MARR > 8) return 0;
-  return p.db.IND.MRIN[p.CUR_MARR];
-}
+int16_t currentMrin(const Program& p) { return marriageAt(p.db.IND, p.CUR_MARR); }
 
 // A person who exists and whose eight marriage entries are not all in use;
 // the buffer then holds the person.
 bool hasRoomFor(Program& p, int rin) {
-  return readPerson(p, rin) && findEntry(p.db.IND.MRIN, 0) != 0;
+  return readPerson(p, rin) && firstFreeEntry(p.db.IND.MRIN) != 0;
 }
 
 // Enters a marriage in a person's list and writes the person.
@@ -67,8 +41,6 @@ void setParents(Program& p, int rin, int mrin) {
   p.db.IND.PAR_MRIN = mrin;
   p.db.INDIVID.put();
 }
-
-bool isPartner(const MarRecord& m, int rin) { return m.HUSBAND == rin || m.WIFE == rin; }
 
 // A blank marriage appended; the buffer then holds it and pointer() is its
 // MRIN. False when the file could not take it.
@@ -103,7 +75,7 @@ void linkNewSpouse(Program& p) {
     if (other != 0 && readPerson(p, other)) return;  // a spouse is there already
     if (!readMarriage(p, mrin)) return;
   } else {
-    if (findEntry(p.db.IND.MRIN, 0) == 0) return;
+    if (firstFreeEntry(p.db.IND.MRIN) == 0) return;
     if (!addBlankMarriage(p)) return;
     mrin = static_cast<int16_t>(p.db.MARRIAGE.pointer());
   }
@@ -154,7 +126,7 @@ bool linkIntoParents(Program& p, int slot, int16_t ind, int16_t person) {
   if (own != 0 && readPerson(p, own)) return true;        // the place is taken
   if (!readPerson(p, person)) return true;
   if (p.db.IND.PAR_MRIN == par) return true;              // a child of that marriage
-  if (findEntry(p.db.IND.MRIN, 0) == 0) return true;    // his marriages are full
+  if (firstFreeEntry(p.db.IND.MRIN) == 0) return true;  // his marriages are full
   if (!readMarriage(p, par)) return true;
   (slot == 3 ? p.db.MAR.HUSBAND : p.db.MAR.WIFE) = person;
   enterOnce(p.db.MAR.CHILD, ind);
@@ -257,7 +229,7 @@ void INSERT_CHILD(Program& p) {
   if (!readMarriage(p, mrin) || p.db.MAR.CHILD[20] != 0) return;
   MarRecord& m = p.db.MAR;
   if (isPartner(m, child) || findEntry(m.CHILD, child) != 0) return;
-  const int count = std::max(findEntry(m.CHILD, 0) - 1, 0);
+  const int count = std::max(firstFreeEntry(m.CHILD) - 1, 0);
   const int c = std::min(slot - 4, count + 1);
   for (int k = 20; k > c; --k) m.CHILD[k] = m.CHILD[k - 1];
   m.CHILD[c] = child;

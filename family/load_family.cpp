@@ -1,29 +1,10 @@
 // Loading one family into the family slots: the individual, the spouse of one
 // of his marriages, his parents and that marriage's children. Reads only.
+#include "foundation/data/record_rules.h"
 #include "family/family.h"
 #include "family/main_screen_internal.h"
 
 namespace kl {
-
-namespace family {
-
-int16_t marriageAt(const IndRecord& ind, int entry) {
-  if (entry < 1 || entry > ind.MRIN.size()) return 0;
-  return ind.MRIN[entry];
-}
-
-int16_t partnerOf(const MarRecord& mar, int16_t rin) {
-  return mar.HUSBAND == rin ? static_cast<int16_t>(mar.WIFE) : static_cast<int16_t>(mar.HUSBAND);
-}
-
-bool readPerson(Program& p, int16_t rin) {
-  if (rin <= 0) return false;   // never ask the store for record 0
-  if (!p.db.INDIVID.get(rin)) return false;
-  // A deleted record is a free slot, not a person.
-  return !(p.db.IND.NAME == DELETED_NAME);
-}
-
-}  // namespace family
 
 namespace {
 
@@ -40,17 +21,17 @@ void fillSlot(Program& p, int s) {
 // A person that cannot be read keeps the cleared slot (RIN 0): the screen
 // then offers the add text there.
 void loadPerson(Program& p, int16_t rin, int s) {
-  if (family::readPerson(p, rin)) fillSlot(p, s);
+  if (readLiveIndividual(p.db, rin)) fillSlot(p, s);
 }
 
 }  // namespace
 
 void LOADFAMILY(Program& p, int16_t rin, int16_t marriageEntry) {
   Database& db = p.db;
-  if (!family::readPerson(p, rin)) return;
+  if (!readLiveIndividual(p.db, rin)) return;
   fillSlot(p, 1);
 
-  const int16_t marriage = family::marriageAt(db.IND, marriageEntry);
+  const int16_t marriage = marriageAt(db.IND, marriageEntry);
   const int16_t parents = db.IND.PAR_MRIN;
 
   // Parents. A parent marriage that cannot be read shows no parents, rather
@@ -71,7 +52,7 @@ void LOADFAMILY(Program& p, int16_t rin, int16_t marriageEntry) {
 
   // The spouse is the partner who is not the individual, whatever the sex
   // fields say (a blank or changed sex still finds the right person).
-  loadPerson(p, family::partnerOf(mar, rin), 2);
+  loadPerson(p, partnerOf(mar, rin), 2);
 
   for (int k = 1; k <= mar.CHILD.size(); ++k) {
     const int16_t child = mar.CHILD[k];

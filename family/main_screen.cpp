@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/data/record_rules.h"
 #include "foundation/base/cp437.h"
 #include "editing/editing.h"
 #include "reports/reports.h"
@@ -181,15 +182,10 @@ void showAddText(Window& w, int row, std::string_view text) {
 bool validSlot(int s) { return s >= 1 && s <= 24; }
 
 // The first entry of the individual in the buffer's IND.MRIN that holds `mrin`.
-int entryHolding(const IndRecord& ind, int16_t mrin) {
-  if (mrin == 0) return 0;
-  for (int k = 1; k <= ind.MRIN.size(); ++k)
-    if (ind.MRIN[k] == mrin) return k;
-  return 0;
-}
+int entryHolding(const IndRecord& ind, int16_t mrin) { return mrin == 0 ? 0 : findEntry(ind.MRIN, mrin); }
 
-// Reads CUR_RIN's record; false (and nothing read) when there is none.
-bool readCurrent(Program& p) { return p.CUR_RIN > 0 && p.db.INDIVID.get(p.CUR_RIN); }
+// Reads CUR_RIN's record; false (and a blank buffer) when there is none.
+bool readCurrent(Program& p) { return readLiveIndividual(p.db, p.CUR_RIN); }
 
 void editPerson(Program& p) {
   const int s = p.SEL_SLOT;
@@ -218,7 +214,7 @@ void editPerson(Program& p) {
 void toSpouse(Program& p, MainState& st) {
   const int16_t mrin = readCurrent(p) ? marriageAt(p.db.IND, p.CUR_MARR) : 0;
   const int16_t spouse = p.SLOT_RIN[2];
-  if (spouse != 0 && readPerson(p, spouse)) {
+  if (readLiveIndividual(p.db, spouse)) {
     if (int k = entryHolding(p.db.IND, mrin)) p.CUR_MARR = static_cast<int16_t>(k);
   }
   p.CUR_RIN = spouse;
@@ -232,7 +228,7 @@ void toParent(Program& p, MainState& st, int slot) {
   p.CUR_RIN = parent;
   p.CUR_MARR = 1;
   st.rememberedRow = 1;
-  if (parent != 0 && readPerson(p, parent)) {
+  if (readLiveIndividual(p.db, parent)) {
     if (int k = entryHolding(p.db.IND, parents)) p.CUR_MARR = static_cast<int16_t>(k);
   }
 }

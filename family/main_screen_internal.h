@@ -55,9 +55,4 @@ void drawTable(Program& p, MainState& st, Window& screen);
 // false when the user confirmed the exit.
 bool commandStep(Program& p, MainState& st, int key);
 
-// Helpers shared with family loading.
-int16_t marriageAt(const IndRecord& ind, int entry);    // IND.MRIN[entry], 0 outside 1..8
-int16_t partnerOf(const MarRecord& mar, int16_t rin);   // the partner who is not `rin`
-bool readPerson(Program& p, int16_t rin);               // false for 0, missing or deleted
-
 }  // namespace kl::family

@@ -63,8 +63,7 @@ struct Opened {
     db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
       throw std::runtime_error("fatal: " + file + " " + std::to_string(code) + " " + std::string(text));
     });
-    StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-    for (int i = 0; i < 5; ++i) files[i]->setName(dir + "/" + kDataFileNames[i]);
+    db.nameFilesIn(dir);
     db.CONFIG.setName(dir + "/config.kld");
     if (!db.store.attach(dir)) throw std::runtime_error("attach failed: " + db.error());
   }

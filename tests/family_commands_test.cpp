@@ -257,8 +257,8 @@ TEST(FamilyCommands, FailedCommitIsToldAndUndone) {
   HeadlessTerminal term;
   Program p(term, &env);
   p.db.store.setFatalHandler([](const std::string&, int, std::string_view) { throw std::runtime_error("fatal"); });
-  StoreFile* files[] = {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY, &p.db.USERID};
-  for (int i = 0; i < 5; ++i) files[i]->setName(dir.file(kDataFileNames[i]));
+  p.db.nameFilesIn(dir.path());
+  const auto files = p.db.dataFiles();
   ASSERT_TRUE(p.db.store.attach(dir.path()));
   for (StoreFile* file : files) ASSERT_TRUE(file->create());
   clearRecord(p.db.IND);

@@ -49,8 +49,7 @@ struct Db {
   explicit Db(const std::string& d, Env* env = nullptr, bool attach = true) : dir(d), db(env) {
     db.store.setFatalHandler([](const std::string& f, int c, std::string_view) { throw FatalError(f, c); });
     if (attach && !db.store.attach(dir)) throw std::runtime_error("attach");
-    StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-    for (int i = 0; i < 5; ++i) files[i]->setName(dir + "/" + kDataFileNames[i]);
+    db.nameFilesIn(dir);
     db.CONFIG.setName(dir + "/config.kld");
   }
   void createAll() {

@@ -34,8 +34,7 @@ std::string makeTempDir() {
 }
 
 void nameFiles(Database& db, const std::string& dir) {
-  StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-  for (int i = 0; i < 5; ++i) files[i]->setName(dir + "/" + kDataFileNames[i]);
+  db.nameFilesIn(dir);
   db.store.setFatalHandler([](const std::string& f, int c, std::string_view t) {
     throw std::runtime_error("fatal: " + f + " " + std::to_string(c) + " " + std::string(t));
   });

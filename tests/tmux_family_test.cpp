@@ -51,8 +51,7 @@ Seen person(Database& db, int16_t rin) {
 DemoFamily readDemo(const std::string& dir) {
   DemoFamily d;
   Database db;
-  StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-  for (int i = 0; i < 5; ++i) files[i]->setName(dir + "/" + kDataFileNames[i]);
+  db.nameFilesIn(dir);
   if (!db.store.attach(dir)) return d;
   d.me = person(db, 1);
   if (!db.INDIVID.get(1)) return d;

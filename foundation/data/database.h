@@ -2,12 +2,18 @@
 // buffers and keys, on one record store.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "foundation/base/records.h"
 #include "foundation/store/store.h"
 
 namespace kl {
+
+// The data file names in the data directory, in file order.
+inline constexpr const char* kDataFileNames[] = {"individ.dat", "marriage.dat", "place.dat",
+                                                 "history.dat", "userid.dat"};
+inline constexpr const char* kConfigFileName = "config.kld";
 
 inline constexpr KeySpec kNameKeySpec{0, 32};   // IND.NAME
 inline constexpr KeySpec kPlaceKeySpec{0, 32};  // PLA.NAME
@@ -48,13 +54,23 @@ struct Database {
   StoreKey& NAME_KEY = INDIVID.key();
   StoreKey& PLACE_KEY = PLACE.key();
 
+  // The five data files in file order, INDIVID to USERID.
+  std::array<StoreFile*, 5> dataFiles() { return {&INDIVID, &MARRIAGE, &PLACE, &HISTORY, &USERID}; }
+  // Names the five data files and the configuration in `directory`.
+  void nameFilesIn(const std::string& directory) {
+    const auto files = dataFiles();
+    for (std::size_t i = 0; i < files.size(); ++i) files[i]->setName(pathIn(directory, kDataFileNames[i]));
+    CONFIG.setName(pathIn(directory, kConfigFileName));
+  }
+  // `name` in `directory`, joined by one "/" (none added after a final "/").
+  static std::string pathIn(const std::string& directory, const char* name) {
+    if (directory.empty() || directory.back() == '/') return directory + name;
+    return directory + "/" + name;
+  }
+
   int errorCode() const { return store.errorCode(); }
   std::string error() const { return std::string(store.error()); }
 };
 
-// The data file names in the data directory, in file order.
-inline constexpr const char* kDataFileNames[] = {"individ.dat", "marriage.dat", "place.dat",
-                                                 "history.dat", "userid.dat"};
-inline constexpr const char* kConfigFileName = "config.kld";
 
 }  // namespace kl

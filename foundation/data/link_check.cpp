@@ -3,6 +3,7 @@
 // chains and their owners, place numbers. Reads only; the record buffers and
 // current records are put back as they were.
 #include "foundation/data/link_check.h"
+#include "foundation/data/record_rules.h"
 
 #include <algorithm>
 #include <iterator>
@@ -91,7 +92,7 @@ struct Checker {
     if (place == 0) return;
     const std::string who = owner + " names " + what + " " + num(place);
     if (!inRange(who, place, plas(), "place")) return;
-    if (pla[static_cast<std::size_t>(place - 1)].NAME == DELETED_PLACE)
+    if (isDeletedPlace(pla[static_cast<std::size_t>(place - 1)].NAME))
       add(who + ", but place " + num(place) + " is deleted");
   }
 
@@ -244,12 +245,10 @@ int checkDatabase(const std::string& directory, std::ostream& out) {
     out << "Cannot check " << dir << ": " << db.error() << "\n";
     return 2;
   }
-  StoreFile* files[] = {&db.INDIVID, &db.MARRIAGE, &db.PLACE, &db.HISTORY, &db.USERID};
-  for (std::size_t i = 0; i < std::size(files); ++i) {
-    files[i]->setName(dir == "/" ? "/" + std::string(kDataFileNames[i])
-                                 : dir + "/" + kDataFileNames[i]);
-    if (!files[i]->open()) {
-      out << "Cannot open " << files[i]->name() << ": " << db.error() << "\n";
+  db.nameFilesIn(dir);
+  for (StoreFile* file : db.dataFiles()) {
+    if (!file->open()) {
+      out << "Cannot open " << file->name() << ": " << db.error() << "\n";
       db.store.detach();
       return 2;
     }

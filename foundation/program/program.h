@@ -34,6 +34,15 @@ struct Program {
 
   int16_t NEWRIN_VALUE = 0; // the RIN entry's value, kept between calls
 
+  // INDIVID_FN .. USERID_FN from the names the data files now carry.
+  void takeFileNames() {
+    INDIVID_FN = db.INDIVID.name();
+    MARRIAGE_FN = db.MARRIAGE.name();
+    PLACE_FN = db.PLACE.name();
+    HISTORY_FN = db.HISTORY.name();
+    USERID_FN = db.USERID.name();
+  }
+
   // Clears the five slot arrays (names, sexes, dates blank; RINs 0).
   void clearSlots() {
     for (int s = 1; s <= 24; ++s) {

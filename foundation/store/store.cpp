@@ -244,6 +244,11 @@ void StoreFile::setBlankImage(const void* record) {
   std::memcpy(impl_->blank.data(), record, impl_->recLen);
 }
 
+void StoreFile::forget() {
+  std::memcpy(impl_->buffer, impl_->blank.data(), impl_->recLen);
+  impl_->current = 0;
+}
+
 bool StoreFile::open() {
   Impl& m = *impl_;
   if (m.data) return m.store.impl().set(kOk), true;

@@ -100,6 +100,9 @@ class StoreFile {
   // What the buffer holds after a failed read (texts blank, numbers 0);
   // all blanks until set.
   void setBlankImage(const void* record);
+  // The buffer blank and no current record, as after a failed read; the
+  // error state is left as it is.
+  void forget();
 
   StoreKey& key();                  // only for a file with a key
   void* buffer() const;

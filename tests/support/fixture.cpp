@@ -31,17 +31,8 @@ Fixture::Fixture(bool createFiles) {
                              std::string(text));
   });
   p.START_PATH = dir.path();
-  p.INDIVID_FN = dir.file("individ.dat");
-  p.MARRIAGE_FN = dir.file("marriage.dat");
-  p.PLACE_FN = dir.file("place.dat");
-  p.HISTORY_FN = dir.file("history.dat");
-  p.USERID_FN = dir.file("userid.dat");
-  p.db.INDIVID.setName(p.INDIVID_FN);
-  p.db.MARRIAGE.setName(p.MARRIAGE_FN);
-  p.db.PLACE.setName(p.PLACE_FN);
-  p.db.HISTORY.setName(p.HISTORY_FN);
-  p.db.USERID.setName(p.USERID_FN);
-  p.db.CONFIG.setName(dir.file("config.kld"));
+  p.db.nameFilesIn(dir.path());
+  p.takeFileNames();
   if (!p.db.store.attach(dir.path())) throw std::runtime_error("attach failed");
   if (createFiles) {
     for (StoreFile* f : {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY, &p.db.USERID})

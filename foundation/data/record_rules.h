@@ -1,0 +1,65 @@
+// The record rules every procedure reads the family through: which records
+// are live, who the partner in a marriage is, the entry lists of marriages
+// and children, and the name of a place number.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "foundation/base/fixed_text.h"
+#include "foundation/base/records.h"
+#include "foundation/data/database.h"
+
+namespace kl {
+
+// A deleted individual ("@^@"): a free record, not a person.
+bool isDeleted(const IndRecord& ind);
+// A deleted place (its name starts with two characters of code 1).
+bool isDeletedPlace(const FixedString<32>& name);
+
+// Reads individual `rin` into db.IND. False for nobody: a number <= 0 or past
+// the end, a failed read, or a deleted record; the buffer is then blank and
+// there is no current record.
+bool readLiveIndividual(Database& db, int rin);
+// Reads marriage `mrin` into db.MAR; false (blank buffer) for a number <= 0,
+// past the end or a failed read.
+bool readLiveMarriage(Database& db, int mrin);
+
+// The partner of `rin` in a marriage: the one who does not hold his RIN.
+int16_t partnerOf(const MarRecord& mar, int rin);
+// Whether `rin` is the husband or the wife.
+bool isPartner(const MarRecord& mar, int rin);
+// IND.MRIN[entry]; 0 for an entry outside 1..8.
+int16_t marriageAt(const IndRecord& ind, int entry);
+
+// Entry lists (IND.MRIN, MAR.CHILD): the first entry holding `value`, 0 when
+// none. findEntry(list, 0) is the first free entry.
+template <std::size_t N>
+int findEntry(const Array1<Short, N>& list, int value) {
+  for (int k = 1; k <= static_cast<int>(N); ++k)
+    if (list[k] == value) return k;
+  return 0;
+}
+template <std::size_t N>
+int firstFreeEntry(const Array1<Short, N>& list) {
+  return findEntry(list, 0);
+}
+// Stores `value` in the first free entry unless the list holds it already.
+// False when the list is full.
+template <std::size_t N>
+bool enterOnce(Array1<Short, N>& list, int value) {
+  if (findEntry(list, value) != 0) return true;
+  const int k = firstFreeEntry(list);
+  if (k == 0) return false;
+  list[k] = static_cast<int16_t>(value);
+  return true;
+}
+
+// Whether place `number` names a live place (not 0, not past the end, not
+// deleted). Reads it into db.PLA.
+bool isLivePlace(Database& db, int number);
+// The stored name of place `number`; blank when it is not a live place.
+FixedString<32> placeName(Database& db, int number);
+
+}  // namespace kl
