@@ -10,7 +10,7 @@ set(screen     "${base},foundation/screen")
 set(terminal   "${screen},foundation/terminal")
 set(host       "${store},foundation/host")
 set(program    "${data},${screen},${host},foundation/program")
-set(procedures "${program},family,editing,reports,utilities,interchange")
+set(procedures "${program},family,editing,reports,utilities,interchange,charts")
 set(app        "${procedures},${terminal},app")
 
 set(layers
@@ -26,6 +26,7 @@ set(layers
   "reports|${procedures}"
   "utilities|${procedures}"
   "interchange|${procedures}"
+  "charts|${procedures}"
   "app|${app}"
   "tests|*"
   "bench|*")
