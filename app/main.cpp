@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/cli.h"
+#include "foundation/host/host.h"
 #include "foundation/program/program.h"
 #include "app/startup.h"
 #include "foundation/terminal/terminal_ncurses.h"
@@ -24,7 +25,10 @@ int runProgram() {
   }
   kl::NcursesTerminal& terminal = *owned;
   try {
-    kl::Program p(terminal);
+    // KINLEDGER_TODAY=YYYY-MM-DD fixes the report date, for reproducible runs.
+    const char* fixed = std::getenv("KINLEDGER_TODAY");
+    kl::PosixHost host(fixed ? kl::parseIsoDate(fixed) : std::nullopt);
+    kl::Program p(terminal, nullptr, &host);
     // A file that cannot be opened, or a failure inside the store, ends the
     // run: the terminal first, then the report.
     p.db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {

@@ -191,22 +191,26 @@ TEST(Host, TextReaderSplitsAtLineFeedsOnly) {
   EXPECT_EQ(writeTextFile(d.path() + "/no/such/dir.txt", "x"), kPathNotFound);
 }
 
-TEST(Host, TodayCanBeFixedByTheEnvironment) {
-  setenv("KINLEDGER_TODAY", "1851-03-05", 1);
-  Date fixed = today();
-  EXPECT_EQ(fixed.year, 1851);
-  EXPECT_EQ(fixed.month, 3);
-  EXPECT_EQ(fixed.day, 5);
+TEST(Host, IsoDatesAreReadExactly) {
+  const struct {
+    const char* text;
+    bool valid;
+  } cases[] = {{"1851-03-05", true}, {"2024-02-29", true}, {"1851-02-30", false},
+               {"1900-02-29", false}, {"1851-3-05", false}, {"18510305", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(parseIsoDate(c.text).has_value(), c.valid) << c.text;
+  const Date d = *parseIsoDate("1851-03-05");
+  EXPECT_EQ(d.year * 10000 + d.month * 100 + d.day, 18510305);
+}
 
-  setenv("KINLEDGER_TODAY", "1851-02-30", 1);   // no such day: the real date
+TEST(Host, TodayIsTheLocalDateUnlessFixed) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  Date real = today();
-  unsetenv("KINLEDGER_TODAY");
+  const Date real = PosixHost().today();
   EXPECT_EQ(real.year, local.tm_year + 1900);
   EXPECT_EQ(real.month, local.tm_mon + 1);
   EXPECT_EQ(real.day, local.tm_mday);
+  EXPECT_EQ(PosixHost(Date{1851, 3, 5}).today().year, 1851);
 }
 
 // ----- the data path --------------------------------------------------------

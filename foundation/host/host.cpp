@@ -69,10 +69,10 @@ bool validDate(const Date& d) {
   return d.day <= days;
 }
 
-// "YYYY-MM-DD" exactly.
-bool parseIsoDate(const char* s, Date& out) {
-  std::string_view v(s);
-  if (v.size() != 10 || v[4] != '-' || v[7] != '-') return false;
+}  // namespace
+
+std::optional<Date> parseIsoDate(std::string_view v) {
+  if (v.size() != 10 || v[4] != '-' || v[7] != '-') return std::nullopt;
   auto num = [&](std::size_t at, std::size_t n, int& dst) {
     int x = 0;
     for (std::size_t i = at; i < at + n; ++i) {
@@ -83,18 +83,12 @@ bool parseIsoDate(const char* s, Date& out) {
     return true;
   };
   Date d;
-  if (!num(0, 4, d.year) || !num(5, 2, d.month) || !num(8, 2, d.day) || !validDate(d)) return false;
-  out = d;
-  return true;
+  if (!num(0, 4, d.year) || !num(5, 2, d.month) || !num(8, 2, d.day) || !validDate(d))
+    return std::nullopt;
+  return d;
 }
 
-}  // namespace
-
-Date today() {
-  if (const char* fixed = std::getenv("KINLEDGER_TODAY")) {
-    Date d;
-    if (parseIsoDate(fixed, d)) return d;
-  }
+Date localToday() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);

@@ -3,17 +3,30 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "foundation/data/database.h"
+#include "foundation/host/host.h"
 #include "foundation/base/fixed_text.h"
 #include "foundation/screen/screen.h"
 
 namespace kl {
 
 struct Program {
-  explicit Program(Terminal& terminal, Env* env = nullptr) : db(env), scr(terminal) {}
+  // `host` (the world outside: date, directories, outputs) must outlive the
+  // program; nullptr means the real one.
+  explicit Program(Terminal& terminal, Env* env = nullptr, Host* host = nullptr)
+      : ownedHost_(host ? nullptr : std::make_unique<PosixHost>()),
+        host(host ? *host : *ownedHost_),
+        db(env),
+        scr(terminal) {}
 
+ private:
+  std::unique_ptr<Host> ownedHost_;
+
+ public:
+  Host& host;
   Database db;
   Screen scr;
 

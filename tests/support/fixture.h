@@ -10,6 +10,7 @@
 #include "foundation/program/program.h"
 #include "foundation/base/records.h"
 #include "foundation/screen/terminal_headless.h"
+#include "tests/support/recording_host.h"
 
 namespace kl::test {
 
@@ -35,7 +36,8 @@ struct Fixture {
 
   TempDir dir;
   HeadlessTerminal term;
-  Program p{term};
+  RecordingHost host;   // a fixed date (DEC 21,1987); outputs kept in memory
+  Program p{term, nullptr, &host};
 
   // Builders write through the store and commit. Names are stored as given
   // ("SMITH^John"); text is code-page-437 bytes.
