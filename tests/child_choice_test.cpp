@@ -43,6 +43,7 @@ bool runMain(Fixture& f, const std::vector<int>& keys) {
 TEST(ChildChoice, WindowRowByRow) {
   Fixture f;
   children(f, 12);
+  f.p.SLOT_NAME[7] = "Abcdefghijklmnopqrstuvwxyz SMITH";   // 32: cut to the field's 26
   EXPECT_THROW(CHCHILD(f.p), ScriptEnded);
   EXPECT_EQ(f.row(5), kBlank);
   EXPECT_EQ(f.row(6), at(kBlank, 31, rep("▀", 29)));
@@ -54,7 +55,8 @@ TEST(ChildChoice, WindowRowByRow) {
   // Children 1 to 10, the bar on the first over window columns 3-29.
   for (int r = 9; r <= 18; ++r) {
     SCOPED_TRACE(r);
-    EXPECT_EQ(f.row(r), at(kBlank, 33, "Child" + std::to_string(r - 8) + " SMITH"));
+    const std::string name = r == 11 ? "Abcdefghijklmnopqrstuvwxyz" : "Child" + std::to_string(r - 8) + " SMITH";
+    EXPECT_EQ(f.row(r), at(kBlank, 33, name));
     if (r == 9)
       EXPECT_EQ(f.attrs(r), attrRow({{31, 59, "30"}, {32, 58, "03"}}));
     else
@@ -181,10 +183,15 @@ TEST(RinEntry, RefusedNumbers) {
   f.person("@^@", "");
   f.person("THREE^C", "F");
   f.p.NEWRIN_VALUE = 3;
+  // "2" typed, then F3: neither the 2 nor the 3 kept from before is taken.
   f.term.type("2");
-  f.term.press({kEnter, kF3});
+  f.term.press(kF3);
+  // Enter completes the 2, which is refused; then 1 is taken.
+  f.term.press(kEnter);
+  EXPECT_THROW(NEWRIN(f.p), ScriptEnded);
+  EXPECT_EQ(f.p.NEWRIN_VALUE, 2);
   f.term.type("1");
-  f.term.press({kF3, kEnter});
+  f.term.press(kEnter);
   EXPECT_EQ(NEWRIN(f.p), 1);
   EXPECT_EQ(f.term.pending(), 0u);
 }
