@@ -1,7 +1,8 @@
 // The history notes editor: five lines of 70 characters per individual,
 // kept in HISTORY as a chain of records from IND.HISTORY through
 // HIS.NEXTPTR. Records are appended, never reused; a blank line ends the
-// notes, and a blank first line keeps the notes as they were.
+// notes (the lines cut off are emptied), and a blank first line keeps the
+// notes as they were.
 #include <array>
 #include <string>
 
@@ -50,6 +51,20 @@ void readChain(Program& p, Lines& lines) {
   }
 }
 
+// The records a shorter chain no longer reaches, from `line` on, emptied as
+// a deletion empties them: none may name its owner once out of his chain
+// (his RIN goes to someone else when he is deleted). At most `count`
+// records, and none that belongs to someone else.
+void emptyTail(Program& p, int16_t rin, int16_t line, int count) {
+  for (; count > 0 && inFile(p, line); --count) {
+    if (!p.db.HISTORY.get(line) || p.db.HIS.INDIV != rin) return;
+    const int16_t next = p.db.HIS.NEXTPTR;
+    clearRecord(p.db.HIS);
+    if (!p.db.HISTORY.put()) return;
+    line = next;
+  }
+}
+
 // Writes lines 1.. up to the first blank one over the chain, appending where
 // the chain ends. The individual is in the INDIVID buffer.
 void writeChain(Program& p, int16_t rin, const Lines& lines) {
@@ -82,8 +97,13 @@ void writeChain(Program& p, int16_t rin, const Lines& lines) {
         append = true;
       }
     }
+    const int16_t cut = next == 0 ? static_cast<int16_t>(p.db.HIS.NEXTPTR) : int16_t{0};
     p.db.HIS.NEXTPTR = next;
-    if (!p.db.HISTORY.put() || next == 0) return;
+    if (!p.db.HISTORY.put()) return;
+    if (next == 0) {
+      emptyTail(p, rin, cut, kMaxLines - k);
+      return;
+    }
     if (append) {
       // It gets the announced number; the next pass writes its own line.
       p.db.HIS.NEXTPTR = 0;

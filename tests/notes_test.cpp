@@ -176,18 +176,18 @@ TEST(Notes, BlankFirstLineKeepsTheOldNotes) {
   EXPECT_EQ(f.ind(f.rin).HISTORY, 1);
 }
 
-// Five lines cut to two leave records 3 to 5 as they were, out of reach;
-// lengthening again appends a record instead of taking them back.
+// Five lines cut to two leave records 3 to 5 out of reach, emptied so that
+// none still names him; lengthening again appends a record instead of
+// taking them back. Deleting him afterwards leaves no line naming him.
 TEST(Notes, ShortenedThenLengthened) {
   Notes f;
   notes(f, f.rin, {"one", "two", "three", "four", "five"});
-  const std::vector<Line> before = file(f);
 
   f.term.press({kEnter, kEnter, ' ', kEsc});
   f.edit();
-  std::vector<Line> expected = before;
-  expected[1].next = 0;
+  std::vector<Line> expected{{1, "one", 2}, {1, "two", 0}, {0, "", 0}, {0, "", 0}, {0, "", 0}};
   EXPECT_EQ(file(f), expected);
+  f.sound();
 
   f.term.press({kEnter, kEnter});
   f.term.type("new three");
@@ -196,6 +196,28 @@ TEST(Notes, ShortenedThenLengthened) {
   expected[1].next = 6;
   expected.push_back({1, "new three", 0});
   EXPECT_EQ(file(f), expected);
+  f.sound();
+
+  f.term.press({'Y', kEnter});
+  DELINDIV(f.p, f.rin, "John Henry SMITH");
+  f.p.db.store.commit();
+  for (const Line& l : file(f)) EXPECT_EQ(l, (Line{0, "", 0}));
+  f.sound();
+}
+
+// A line cut off that belongs to someone else (a damaged chain) is left alone.
+TEST(Notes, CutOffLineOfSomeoneElseIsKept) {
+  Notes f;
+  const int16_t other = f.person("OTHER^Ann", "F");
+  notes(f, other, {"Ann's."});
+  notes(f, f.rin, {"one", "two"});
+  f.p.db.HISTORY.get(3);
+  f.p.db.HIS.NEXTPTR = 1;   // runs on into Ann's line
+  f.p.db.HISTORY.put();
+  f.p.db.store.commit();
+  f.term.press({kEnter, ' ', kEsc});
+  f.edit();
+  EXPECT_EQ(file(f), (std::vector<Line>{{other, "Ann's.", 0}, {1, "one", 0}, {0, "", 0}}));
 }
 
 // Lines are rewritten in place; after line 5 the cursor is back on line 1.
