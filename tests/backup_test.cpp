@@ -10,6 +10,7 @@
 
 #include "foundation/data/database.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl {
 namespace {
@@ -17,24 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-Result kinledger(const TempDir& scratch, std::vector<std::string> args) {
-  std::string cmd = std::string("'") + KL_BINARY + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " >" + scratch.file("stdout") + " 2>" + scratch.file("stderr") + " </dev/null";
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(scratch.file("stdout")),
-          slurp(scratch.file("stderr"))};
-}
+using test::kinledger;
+using test::slurp;
+using Result = test::RunResult;
 
 TEST(Backup, ACheckedCopyOfEveryFile) {
   TempDir t;

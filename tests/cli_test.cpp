@@ -16,6 +16,7 @@
 #include "foundation/data/link_check.h"
 #include "foundation/data/database.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 #include "support/tmux.h"
 
 namespace kl {
@@ -25,28 +26,9 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::TmuxSession;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the binary with `args` (each quoted), output captured in `scratch`.
-Result kinledger(const TempDir& scratch, std::vector<std::string> args) {
-  std::string cmd = std::string("'") + KL_BINARY + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " >" + scratch.file("stdout") + " 2>" + scratch.file("stderr") + " </dev/null";
-  const int rc = std::system(cmd.c_str());
-  Result r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(scratch.file("stdout"));
-  r.err = slurp(scratch.file("stderr"));
-  return r;
-}
+using test::kinledger;
+using test::slurp;
+using Result = test::RunResult;
 
 // Every file under `dir` with its bytes.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {

@@ -20,31 +20,6 @@ using test::Fixture;
 
 const std::string kBlank(80, ' ');
 
-// Appends a chain of note lines for `rin`; returns the first line's number.
-int16_t notes(Fixture& f, int16_t rin, const std::vector<std::string>& lines) {
-  int16_t first = 0, previous = 0;
-  for (const std::string& text : lines) {
-    clearRecord(f.p.db.HIS);
-    f.p.db.HIS.INDIV = rin;
-    f.p.db.HIS.NOTE = text;
-    f.p.db.HISTORY.add();
-    const auto n = static_cast<int16_t>(f.p.db.HISTORY.pointer());
-    if (previous != 0) {
-      f.p.db.HISTORY.get(previous);
-      f.p.db.HIS.NEXTPTR = n;
-      f.p.db.HISTORY.put();
-    } else {
-      first = n;
-    }
-    previous = n;
-  }
-  f.p.db.INDIVID.get(rin);
-  f.p.db.IND.HISTORY = first;
-  f.p.db.INDIVID.put();
-  f.p.db.store.commit();
-  return first;
-}
-
 HisRecord his(Fixture& f, int16_t n) {
   f.p.db.HISTORY.get(n);
   return f.p.db.HIS;
@@ -132,7 +107,7 @@ TEST(DeleteIndividual, OnlyACompletedYDeletes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Family f;
-    notes(f, f.bob, {"Born at home."});
+    f.notes(f.bob, {"Born at home."});
     for (int k : c.keys) f.term.press(k);
     DELINDIV(f.p, f.bob, "Bob KEEP");
     EXPECT_EQ(f.term.pending(), 0u);
@@ -154,8 +129,8 @@ TEST(DeleteIndividual, OnlyACompletedYDeletes) {
 TEST(DeleteIndividual, ChildWithAFamilyAndNotes) {
   Family f;
   const int16_t other = f.person("OTHER^Max", "M");
-  notes(f, other, {"Not Bob's."});
-  notes(f, f.bob, {"one", "two", "three", "four", "five"});
+  f.notes(other, {"Not Bob's."});
+  f.notes(f.bob, {"one", "two", "three", "four", "five"});
   f.remove(f.bob, "Bob KEEP");
 
   const MarRecord own = f.mar(f.own);

@@ -45,13 +45,12 @@ TEST(ManualText, LinesAsTheyPrint) {
 
 struct WithManual : Fixture {
   explicit WithManual(const std::string& text) {
-    p.db.CONFIG.create();
-    clearRecord(p.db.DR);
+    configure();
+    p.db.CONFIG.get(1);
     p.db.DR.PORT = "manual.prn";
     p.db.DR.SETUP1 = "never sent";
-    p.db.CONFIG.add();
+    p.db.CONFIG.put();
     p.db.store.commit();
-    if (::chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir");
     if (!text.empty()) std::ofstream(dir.file("manual.txt"), std::ios::binary) << text;
   }
 };

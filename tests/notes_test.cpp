@@ -21,30 +21,6 @@ using test::rep;
 
 const std::string kBlank(80, ' ');
 
-// A chain of note lines for `rin`, appended in order.
-void notes(Fixture& f, int16_t rin, const std::vector<std::string>& lines) {
-  int16_t first = 0, previous = 0;
-  for (const std::string& text : lines) {
-    clearRecord(f.p.db.HIS);
-    f.p.db.HIS.INDIV = rin;
-    f.p.db.HIS.NOTE = text;
-    f.p.db.HISTORY.add();
-    const auto n = static_cast<int16_t>(f.p.db.HISTORY.pointer());
-    if (previous != 0) {
-      f.p.db.HISTORY.get(previous);
-      f.p.db.HIS.NEXTPTR = n;
-      f.p.db.HISTORY.put();
-    } else {
-      first = n;
-    }
-    previous = n;
-  }
-  f.p.db.INDIVID.get(rin);
-  f.p.db.IND.HISTORY = first;
-  f.p.db.INDIVID.put();
-  f.p.db.store.commit();
-}
-
 struct Line {
   int16_t indiv;
   std::string note;
@@ -87,7 +63,7 @@ std::string noteRow(int number, std::string_view text) {
 // Five lines of a chain of six are read; the sixth is not followed.
 TEST(Notes, Window) {
   Notes f;
-  notes(f, f.rin, {"one", "two", "three", "four", "five", "six"});
+  f.notes(f.rin, {"one", "two", "three", "four", "five", "six"});
   EXPECT_THROW(HISTEDIT(f.p, f.rin, "John Henry SMITH"), ScriptEnded);
   EXPECT_EQ(f.row(10), at(kBlank, 4, rep("▀", 74)));
   EXPECT_EQ(f.attrs(10), attrRow({{4, 77, "3C"}}));
@@ -166,7 +142,7 @@ TEST(Notes, BlankLineEndsTheNotes) {
 // Blanking line 1 of stored notes keeps them all.
 TEST(Notes, BlankFirstLineKeepsTheOldNotes) {
   Notes f;
-  notes(f, f.rin, {"one", "two"});
+  f.notes(f.rin, {"one", "two"});
   const std::vector<Line> before = file(f);
   f.term.type("  ");
   f.term.press(kEsc);
@@ -181,7 +157,7 @@ TEST(Notes, BlankFirstLineKeepsTheOldNotes) {
 // taking them back. Deleting him afterwards leaves no line naming him.
 TEST(Notes, ShortenedThenLengthened) {
   Notes f;
-  notes(f, f.rin, {"one", "two", "three", "four", "five"});
+  f.notes(f.rin, {"one", "two", "three", "four", "five"});
 
   f.term.press({kEnter, kEnter, ' ', kEsc});
   f.edit();
@@ -209,8 +185,8 @@ TEST(Notes, ShortenedThenLengthened) {
 TEST(Notes, CutOffLineOfSomeoneElseIsKept) {
   Notes f;
   const int16_t other = f.person("OTHER^Ann", "F");
-  notes(f, other, {"Ann's."});
-  notes(f, f.rin, {"one", "two"});
+  f.notes(other, {"Ann's."});
+  f.notes(f.rin, {"one", "two"});
   f.p.db.HISTORY.get(3);
   f.p.db.HIS.NEXTPTR = 1;   // runs on into Ann's line
   f.p.db.HISTORY.put();
@@ -223,7 +199,7 @@ TEST(Notes, CutOffLineOfSomeoneElseIsKept) {
 // Lines are rewritten in place; after line 5 the cursor is back on line 1.
 TEST(Notes, EditedInPlaceAndLineFiveLeadsToLineOne) {
   Notes f;
-  notes(f, f.rin, {"one", "two"});
+  f.notes(f.rin, {"one", "two"});
   f.term.press({kEnter, kEnter, kEnter, kEnter, kEnter});
   f.term.type("ONE");
   f.term.press({kDown});

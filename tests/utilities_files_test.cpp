@@ -31,14 +31,7 @@ const std::string kBlank(80, ' ');
 // A fixture with configuration record 1, whose data path is `path`, and the
 // process in the start directory, as the program runs.
 struct Configured : Fixture {
-  explicit Configured(std::string_view path = "") {
-    p.db.CONFIG.create();
-    clearRecord(p.db.DR);
-    p.db.DR.DATAPATH = path;
-    p.db.CONFIG.add();
-    p.db.store.commit();
-    if (::chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir");
-  }
+  explicit Configured(std::string_view path = "") { configure(path); }
   DrRecord config() {
     p.db.CONFIG.get(1);
     return p.db.DR;

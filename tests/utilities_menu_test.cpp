@@ -19,12 +19,7 @@ const std::string kBlank(80, ' ');
 
 // A fixture with configuration record 1 in the start directory.
 struct Configured : Fixture {
-  Configured() {
-    p.db.CONFIG.create();
-    clearRecord(p.db.DR);
-    p.db.CONFIG.add();
-    p.db.store.commit();
-  }
+  Configured() { configure(); }
   DrRecord config() {
     p.db.CONFIG.get(1);
     return p.db.DR;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "foundation/base/cp437.h"
 #include "foundation/base/keys.h"
@@ -98,6 +99,39 @@ void Fixture::user(std::string_view name, std::string_view title) {
   else
     p.db.USERID.add();
   p.db.store.commit();
+}
+
+int16_t Fixture::notes(int16_t rin, const std::vector<std::string>& lines) {
+  int16_t first = 0, previous = 0;
+  for (const std::string& text : lines) {
+    clearRecord(p.db.HIS);
+    p.db.HIS.INDIV = rin;
+    p.db.HIS.NOTE = text;
+    p.db.HISTORY.add();
+    const auto n = static_cast<int16_t>(p.db.HISTORY.pointer());
+    if (previous != 0) {
+      p.db.HISTORY.get(previous);
+      p.db.HIS.NEXTPTR = n;
+      p.db.HISTORY.put();
+    } else {
+      first = n;
+    }
+    previous = n;
+  }
+  p.db.INDIVID.get(rin);
+  p.db.IND.HISTORY = first;
+  p.db.INDIVID.put();
+  p.db.store.commit();
+  return first;
+}
+
+void Fixture::configure(std::string_view dataPath) {
+  if (!p.db.CONFIG.create()) throw std::runtime_error("cannot create config.kld");
+  clearRecord(p.db.DR);
+  p.db.DR.DATAPATH = dataPath;
+  p.db.CONFIG.add();
+  if (!p.db.store.commit()) throw std::runtime_error("cannot write config.kld");
+  if (::chdir(dir.path().c_str()) != 0) throw std::runtime_error("cannot enter " + dir.path());
 }
 
 IndRecord Fixture::ind(int16_t rin) {

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/program/program.h"
 #include "foundation/base/records.h"
@@ -48,6 +49,13 @@ struct Fixture {
   int16_t marriage(int16_t husband, int16_t wife, std::initializer_list<int16_t> children = {});
   int16_t place(std::string_view name);
   void user(std::string_view name, std::string_view title);
+  // A chain of note lines for `rin`, appended in order and hung on
+  // IND.HISTORY; returns the first line's record number.
+  int16_t notes(int16_t rin, const std::vector<std::string>& lines);
+  // config.kld in the start directory with a blank record 1 whose data path
+  // is `dataPath`; the process moves to the start directory, as the program
+  // runs there.
+  void configure(std::string_view dataPath = "");
 
   // Records read back without disturbing the program's buffers.
   IndRecord ind(int16_t rin);
