@@ -352,6 +352,27 @@ TEST(CarefulUser, RefusalsSayWhy) {
        "A partner of the marriage cannot be its child."},
       {"a child inserted into a marriage with twenty children", married(20),
        {kDown, kDown, kDown, kDown}, {kF2}, "That marriage already has twenty children."},
+      // Seth (RIN 1) without parents; Adam's first marriage has twenty
+      // children, his second none: the list offers both, the first is chosen.
+      {"a father's chosen marriage with twenty children",
+       [](Fixture& f) {
+         f.person("SEED^Seth", "M");
+         const int16_t adam = f.person("SEED^Adam", "M");
+         f.marriage(adam, f.person("SEED^Eve", "F"));
+         f.marriage(adam, f.person("GREY^Ada", "F"));
+         for (int k = 1; k <= 20; ++k) {
+           const int16_t kid = f.person("KID^No" + std::to_string(k), "M");
+           f.p.db.MARRIAGE.get(1);
+           f.p.db.MAR.CHILD[k] = kid;
+           f.p.db.MARRIAGE.put();
+           f.p.db.INDIVID.get(kid);
+           f.p.db.IND.PAR_MRIN = 1;
+           f.p.db.INDIVID.put();
+         }
+         f.p.db.store.commit();
+       },
+       {kDown, kDown}, {kEnter, 'E', kEnter, "SEED", kF3, kEnter, kEsc, kEnter},
+       "That marriage already has twenty children."},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.what);
