@@ -93,13 +93,16 @@ int16_t newIndividual(Program& p) {
 }
 
 // Asks whether a new or an existing individual is meant and returns the RIN
-// to edit, setting EDIT_RESULT; 0 when no record could be written.
+// to edit, setting EDIT_RESULT; 0 when the question was left with Esc or no
+// record could be written.
 int16_t chooseIndividual(Program& p, std::string_view title) {
   Window q(p.scr, kQuestionWindow, boxParts(4, 33));
   FixedString<1> answer("N");
   q.bind(1, answer);
   q.display();
-  q.accept();  // once, whatever key ends it; only a completed answer counts
+  // Once, whatever key ends it; only a completed answer counts. Esc backs
+  // out: no record is made and nothing is chosen.
+  if (q.accept().key == kEsc) return 0;
   if (answer == std::string_view("E") || answer == std::string_view("e")) {
     int mode = 0;
     if (title.substr(0, 5) != "Enter") {
@@ -122,6 +125,10 @@ int16_t chooseIndividual(Program& p, std::string_view title) {
 void foldSex(FixedString<1>& sex) {
   if (sex[0] == 'm') sex = "M";
   if (sex[0] == 'f') sex = "F";
+}
+
+bool validSex(const FixedString<1>& sex) {
+  return sex.blank() || sex == std::string_view("M") || sex == std::string_view("F");
 }
 
 }  // namespace
@@ -172,17 +179,24 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
   form.bind(kSealTemp, ind.SEALTEMP);
   for (std::size_t i = 0; i < placeText.size(); ++i) form.bind(kPlaceFields[i].field, placeText[i]);
 
+  FixedString<1> goodSex;  // the last valid sex the field held
   for (;;) {
     form.display();
+    if (validSex(ind.SEX)) goodSex = ind.SEX;
     Accepted a = form.accept();
     // Text typed before a key ended the input counts as well.
     if (a.field >= kSex) form.update(a.field);
 
     if (a.key == kEsc) {
       // A place typed and left with Esc counts like any other typed text.
-      for (std::size_t i = 0; i < placeText.size(); ++i)
-        if (kPlaceFields[i].field == a.field) ind.*kPlaceFields[i].number = resolvePlaceText(p, placeText[i]);
+      for (std::size_t i = 0; i < placeText.size(); ++i) {
+        Short& number = ind.*kPlaceFields[i].number;
+        if (kPlaceFields[i].field == a.field) number = resolvePlaceText(p, placeText[i], number);
+      }
       foldSex(ind.SEX);
+      // Only M, F or blank is ever stored: an invalid letter left with Esc
+      // gives way to the last valid sex the field held.
+      if (!validSex(ind.SEX)) ind.SEX = goodSex;
       if (surname.blank() && given.blank()) surname = "?";
       ind.NAME = joinName(surname.view(), given.view());
       // A living person must never carry the mark of a free record: the
@@ -201,7 +215,11 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
     for (const PlaceField& f : kPlaceFields)
       if (f.field == a.field) place = &f;
     FixedString<32>* text = place ? &placeText[place - kPlaceFields] : nullptr;
-    if (text && (a.key == kF3 || a.key == kF4)) placePickStep(p, *text, a.key == kF3 ? 1 : 2);
+    if (text && (a.key == kF3 || a.key == kF4)) {
+      // The pick step resolves what it puts into the field itself.
+      ind.*place->number = placePickStep(p, *text, ind.*place->number, a.key == kF3 ? 1 : 2);
+      continue;
+    }
 
     if (a.field == kSealTemp) {
       form.select(kSex);
@@ -210,7 +228,7 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
       if (!(ind.SEX == std::string_view("M")) && !(ind.SEX == std::string_view("F")))
         form.select(kSex);
     } else if (text) {
-      ind.*place->number = resolvePlaceText(p, *text);
+      ind.*place->number = resolvePlaceText(p, *text, ind.*place->number);
     }
   }
 }

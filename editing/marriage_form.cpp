@@ -75,10 +75,12 @@ struct SlotOverride {
 // Makes a new marriage of the individual in the buffer with a spouse asked
 // for on the individual form. Nothing is written when no spouse comes back,
 // when the spouse is the individual himself, or when either partner's eight
-// marriage entries are in use. On success the buffer holds the new marriage.
+// marriage entries are in use (the last two are told to the user). On
+// success the buffer holds the new marriage.
 bool createMarriage(Program& p, int16_t rin) {
-  const NameParts name = splitName(p.db.IND.NAME.view());
-  const std::string title = "Enter Spouse of " + name.given + " " + name.surname;
+  // Refused before a spouse is asked for, so that no spouse is made in vain.
+  if (firstFreeMarriage(p.db.IND) == 0) return tellRefusal(p, refusal::kPersonFull), false;
+  const std::string title = "Enter Spouse of " + displayName(p.db.IND.NAME.view());
   const std::string sex = p.db.IND.SEX == "M" ? "F" : p.db.IND.SEX == "F" ? "M" : "";
   int16_t spouse;
   {
@@ -87,8 +89,10 @@ bool createMarriage(Program& p, int16_t rin) {
     SlotOverride asSpouse(p, 2);
     spouse = EDIT_RIN(p, 0, title, sex);
   }
-  if (spouse == 0 || spouse == rin) return false;
-  if (!readPerson(p, spouse) || firstFreeMarriage(p.db.IND) == 0) return false;
+  if (spouse == 0) return false;
+  if (spouse == rin) return tellRefusal(p, refusal::kOwnSpouse), false;
+  if (!readPerson(p, spouse)) return false;
+  if (firstFreeMarriage(p.db.IND) == 0) return tellRefusal(p, refusal::kPersonFull), false;
   if (!readPerson(p, rin) || firstFreeMarriage(p.db.IND) == 0) return false;
   const bool male = p.db.IND.SEX == "M";
   const int16_t husband = male ? rin : spouse;
@@ -108,10 +112,7 @@ bool createMarriage(Program& p, int16_t rin) {
 // A partner's name and RIN; the name is blank when the partner cannot be read.
 void showPartner(Program& p, Window& w, int nameField, int rinField, int16_t rin) {
   std::string shown;
-  if (rin != 0 && readPerson(p, rin)) {
-    const NameParts n = splitName(p.db.IND.NAME.view());
-    shown = n.given + " " + n.surname;
-  }
+  if (rin != 0 && readPerson(p, rin)) shown = displayName(p.db.IND.NAME.view());
   w.show(nameField, shown.substr(0, 32));
   w.show(rinField, static_cast<long>(rin));
 }
@@ -136,7 +137,7 @@ void editMarriage(Program& p) {
   showPartner(p, w, kWifeName, kWifeRin, wife);
 
   auto resolve = [&] {
-    db.MAR.MARPLACE = resolvePlaceText(p, placeText);
+    db.MAR.MARPLACE = resolvePlaceText(p, placeText, db.MAR.MARPLACE);
     resolved = placeText;
   };
 
@@ -151,9 +152,13 @@ void editMarriage(Program& p) {
       db.MARRIAGE.put();
       return;
     }
-    if ((a.key == kF3 || a.key == kF4) && a.field == kPlace)
-      placePickStep(p, placeText, a.key == kF3 ? 1 : 2);
-    if (a.field == kPlace) resolve();
+    if ((a.key == kF3 || a.key == kF4) && a.field == kPlace) {
+      // The pick step resolves what it puts into the field itself.
+      db.MAR.MARPLACE = placePickStep(p, placeText, db.MAR.MARPLACE, a.key == kF3 ? 1 : 2);
+      resolved = placeText;
+    } else if (a.field == kPlace) {
+      resolve();
+    }
     if (a.field == kTemple && !p.scr.alerted(a.key)) w.select(kMarDate);  // after the last, the first
   }
 }

@@ -141,7 +141,18 @@ std::string PLACE_NAME(Program& p, std::string_view name, int mode) {
   }
 }
 
-int16_t resolvePlaceText(Program& p, FixedString<32>& text) {
+namespace {
+
+// The field as it was: its stored place, when that is a live one, else none.
+int16_t keepPlace(Program& p, FixedString<32>& text, int16_t current) {
+  if (!isLivePlace(p.db, current)) current = 0;
+  text = placeName(p.db, current);
+  return current;
+}
+
+}  // namespace
+
+int16_t resolvePlaceText(Program& p, FixedString<32>& text, int16_t current) {
   auto first = static_cast<unsigned char>(text[0]);
   if (first >= 'A') {
     p.db.PLA.NAME = text;
@@ -149,20 +160,26 @@ int16_t resolvePlaceText(Program& p, FixedString<32>& text) {
     return addPlaceName(p, text.view());
   }
   if (first >= '1' && first <= '9') {
-    // A place number, kept whether or not such a place exists; the text shows
-    // its name, or nothing.
+    // A place number is kept only when it names a live place: a number past
+    // the end would later name whatever place is added next.
     int16_t n = placeNumberOf(text);
-    text = placeName(p.db, n);
-    return n;
+    if (isLivePlace(p.db, n)) {
+      text = placeName(p.db, n);
+      return n;
+    }
+    p.scr.beep();
+    return keepPlace(p, text, current);
   }
   return 0;
 }
 
-void placePickStep(Program& p, FixedString<32>& text, int mode) {
+int16_t placePickStep(Program& p, FixedString<32>& text, int16_t current, int mode) {
   std::string kept = text.clip();
   text = "";
   std::string chosen = PLACE_NAME(p, kept, mode);
-  if (!FixedString<32>(chosen).blank()) text = chosen;
+  if (FixedString<32>(chosen).blank()) return keepPlace(p, text, current);
+  text = chosen;
+  return resolvePlaceText(p, text, current);
 }
 
 int16_t addPlaceName(Program& p, std::string_view name) {

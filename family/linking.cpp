@@ -3,9 +3,11 @@
 // (IND.MRIN) and the marriage it was born into (IND.PAR_MRIN). Every link is
 // written both ways or not at all: a step whose other half cannot be written
 // (a full list, a person linked to himself, a child that already has parents)
-// writes nothing, and the refresh then shows the family unchanged.
+// writes nothing; a refusal for a sound reason is told in a message box, and
+// the refresh then shows the family unchanged.
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "foundation/data/record_rules.h"
 #include "editing/editing.h"
@@ -13,6 +15,8 @@
 
 namespace kl {
 namespace {
+
+using namespace refusal;
 
 int16_t slotRin(const Program& p, int slot) {
   return slot >= 1 && slot <= 24 ? p.SLOT_RIN[slot] : int16_t{0};
@@ -25,9 +29,19 @@ bool readMarriage(Program& p, int mrin) { return readLiveMarriage(p.db, mrin); }
 int16_t currentMrin(const Program& p) { return marriageAt(p.db.IND, p.CUR_MARR); }
 
 // A person who exists and whose eight marriage entries are not all in use;
-// the buffer then holds the person.
-bool hasRoomFor(Program& p, int rin) {
-  return readPerson(p, rin) && firstFreeEntry(p.db.IND.MRIN) != 0;
+// the buffer then holds the person. A full list is told with `full`.
+bool hasRoomFor(Program& p, int rin, std::string_view full = kPersonFull) {
+  if (!readPerson(p, rin)) return false;
+  if (firstFreeEntry(p.db.IND.MRIN) != 0) return true;
+  tellRefusal(p, full);
+  return false;
+}
+
+// Refuses a link of a person to himself.
+bool refusedAsHimself(Program& p, int16_t ind, int16_t person, std::string_view why) {
+  if (person != ind) return false;
+  tellRefusal(p, why);
+  return true;
 }
 
 // Enters a marriage in a person's list and writes the person.
@@ -57,7 +71,7 @@ bool addBlankMarriage(Program& p) {
 // else into a new marriage in the individual's first free entry.
 void linkNewSpouse(Program& p) {
   const int16_t ind = slotRin(p, 1), spouse = slotRin(p, 2);
-  if (ind == 0 || spouse == 0 || spouse == ind) return;
+  if (ind == 0 || spouse == 0 || refusedAsHimself(p, ind, spouse, kOwnSpouse)) return;
   if (!hasRoomFor(p, spouse)) return;
   if (!readPerson(p, ind)) return;
   const bool female = p.db.IND.SEX == "F";
@@ -75,7 +89,7 @@ void linkNewSpouse(Program& p) {
     if (other != 0 && readPerson(p, other)) return;  // a spouse is there already
     if (!readMarriage(p, mrin)) return;
   } else {
-    if (firstFreeEntry(p.db.IND.MRIN) == 0) return;
+    if (firstFreeEntry(p.db.IND.MRIN) == 0) return tellRefusal(p, kIndividualFull);
     if (!addBlankMarriage(p)) return;
     mrin = static_cast<int16_t>(p.db.MARRIAGE.pointer());
   }
@@ -96,8 +110,8 @@ void linkNewSpouse(Program& p) {
 // marriage it showed.
 void linkExistingSpouse(Program& p) {
   const int16_t ind = slotRin(p, 1), spouse = slotRin(p, 2);
-  if (ind == 0 || spouse == 0 || spouse == ind) return;
-  if (!hasRoomFor(p, ind)) return;
+  if (ind == 0 || spouse == 0 || refusedAsHimself(p, ind, spouse, kOwnSpouse)) return;
+  if (!hasRoomFor(p, ind, kIndividualFull)) return;
   if (!hasRoomFor(p, spouse)) return;
   const bool female = p.db.IND.SEX == "F";  // the spouse's sex decides
   if (!addBlankMarriage(p)) return;
@@ -122,11 +136,11 @@ bool linkIntoParents(Program& p, int slot, int16_t ind, int16_t person) {
   const int16_t own = slot == 3 ? m.HUSBAND : m.WIFE;
   const int16_t other = slot == 3 ? m.WIFE : m.HUSBAND;
   if (own == person) return true;
-  if (person == other) return true;                       // own spouse
+  if (person == other) return tellRefusal(p, kOtherParent), true;
   if (own != 0 && readPerson(p, own)) return true;        // the place is taken
   if (!readPerson(p, person)) return true;
-  if (p.db.IND.PAR_MRIN == par) return true;              // a child of that marriage
-  if (firstFreeEntry(p.db.IND.MRIN) == 0) return true;  // his marriages are full
+  if (p.db.IND.PAR_MRIN == par) return tellRefusal(p, kSibling), true;
+  if (firstFreeEntry(p.db.IND.MRIN) == 0) return tellRefusal(p, kPersonFull), true;
   if (!readMarriage(p, par)) return true;
   (slot == 3 ? p.db.MAR.HUSBAND : p.db.MAR.WIFE) = person;
   enterOnce(p.db.MAR.CHILD, ind);
@@ -135,34 +149,75 @@ bool linkIntoParents(Program& p, int slot, int16_t ind, int16_t person) {
   return true;
 }
 
-void linkNewParent(Program& p, int slot) {
-  const int16_t ind = slotRin(p, 1), person = slotRin(p, slot);
-  if (ind == 0 || person == 0 || person == ind) return;
-  if (linkIntoParents(p, slot, ind, person)) return;
-  // No parents' marriage yet: a new one with the individual as its first child.
+// A new marriage of the parent (and the individual's other parent, when he
+// is known and has room) with the individual as its first child.
+void newParentsMarriage(Program& p, int slot, int16_t ind, int16_t person) {
   if (!hasRoomFor(p, person)) return;
+  int16_t other = slotRin(p, slot == 3 ? 4 : 3);
+  if (other == person ||
+      (other != 0 && (!readPerson(p, other) || firstFreeEntry(p.db.IND.MRIN) == 0)))
+    other = 0;
   if (!addBlankMarriage(p)) return;
   const auto mrin = static_cast<int16_t>(p.db.MARRIAGE.pointer());
-  (slot == 3 ? p.db.MAR.HUSBAND : p.db.MAR.WIFE) = person;
+  p.db.MAR.HUSBAND = slot == 3 ? person : other;
+  p.db.MAR.WIFE = slot == 3 ? other : person;
   p.db.MAR.CHILD[1] = ind;
   p.db.MARRIAGE.put();
   enterMarriage(p, person, mrin);
+  if (other != 0) enterMarriage(p, other, mrin);
   setParents(p, ind, mrin);
+}
+
+void linkNewParent(Program& p, int slot) {
+  const int16_t ind = slotRin(p, 1), person = slotRin(p, slot);
+  if (ind == 0 || person == 0 || refusedAsHimself(p, ind, person, kOwnParent)) return;
+  if (linkIntoParents(p, slot, ind, person)) return;
+  // No parents' marriage yet: a new one with the individual as its first child.
+  newParentsMarriage(p, slot, ind, person);
+}
+
+// What the person's marriages offer the individual as a child: one that could
+// take him (he is not a partner of it and it has a free child entry), and
+// whether the person is the individual's own spouse in one of them.
+struct MarriagesForChild {
+  bool usable = false;
+  bool spouse = false;
+};
+MarriagesForChild marriagesForChild(Program& p, int16_t person, int16_t ind) {
+  MarriagesForChild found;
+  if (!readPerson(p, person)) return found;
+  const IndRecord who = p.db.IND;
+  for (int k = 1; k <= 8; ++k) {
+    const int16_t mrin = who.MRIN[k];
+    if (mrin == 0) break;  // the list ends at its first free entry
+    if (!readMarriage(p, mrin)) continue;
+    if (isPartner(p.db.MAR, ind))
+      found.spouse = true;
+    else if (findEntry(p.db.MAR.CHILD, ind) != 0 || firstFreeEntry(p.db.MAR.CHILD) != 0)
+      found.usable = true;
+  }
+  return found;
 }
 
 void linkExistingParent(Program& p, int slot) {
   const int16_t ind = slotRin(p, 1), person = slotRin(p, slot);
-  if (ind == 0 || person == 0 || person == ind) return;
+  if (ind == 0 || person == 0 || refusedAsHimself(p, ind, person, kOwnParent)) return;
   if (linkIntoParents(p, slot, ind, person)) return;
-  // No parents' marriage: the user picks the parent's marriage the
-  // individual was born into.
+  // No parents' marriage: a parent with no marriage that could take the
+  // individual gets a new one; otherwise the user picks the parent's
+  // marriage the individual was born into.
+  const MarriagesForChild offered = marriagesForChild(p, person, ind);
+  if (!offered.usable) {
+    if (offered.spouse) return tellRefusal(p, kSpouseAsParent);
+    return newParentsMarriage(p, slot, ind, person);
+  }
   const int16_t w = MULTMAR(p, person, 1);
   if (w < 1 || w > 8) return;
   if (!readPerson(p, person)) return;
   const int16_t mrin = p.db.IND.MRIN[w];
   if (!readMarriage(p, mrin)) return;
-  if (isPartner(p.db.MAR, ind)) return;  // his own child
-  if (!enterOnce(p.db.MAR.CHILD, ind)) return;
+  if (isPartner(p.db.MAR, ind)) return tellRefusal(p, kPartnerAsChild);
+  if (!enterOnce(p.db.MAR.CHILD, ind)) return tellRefusal(p, kTwentyChildren);
   p.db.MARRIAGE.put();
   setParents(p, ind, mrin);
 }
@@ -174,14 +229,14 @@ void linkExistingParent(Program& p, int slot) {
 // linked.
 void linkChild(Program& p, int slot) {
   const int16_t ind = slotRin(p, 1), person = slotRin(p, slot);
-  if (ind == 0 || person == 0 || person == ind) return;
+  if (ind == 0 || person == 0 || refusedAsHimself(p, ind, person, kOwnChild)) return;
   if (!readPerson(p, ind)) return;
   const int16_t mrin = currentMrin(p);
   if (!readMarriage(p, mrin)) return;
-  if (isPartner(p.db.MAR, person)) return;
+  if (isPartner(p.db.MAR, person)) return tellRefusal(p, kPartnerAsChild);
   if (!readPerson(p, person)) return;
-  if (p.db.IND.PAR_MRIN != 0 && p.db.IND.PAR_MRIN != mrin) return;
-  if (!enterOnce(p.db.MAR.CHILD, person)) return;
+  if (p.db.IND.PAR_MRIN != 0 && p.db.IND.PAR_MRIN != mrin) return tellRefusal(p, kHasParents);
+  if (!enterOnce(p.db.MAR.CHILD, person)) return tellRefusal(p, kTwentyChildren);
   p.db.MARRIAGE.put();
   setParents(p, person, mrin);
 }
@@ -218,17 +273,20 @@ void INSERT_CHILD(Program& p) {
   const int16_t ind = slotRin(p, 1);
   if (ind == 0 || !readPerson(p, ind)) return;
   const int16_t mrin = currentMrin(p);
-  if (!readMarriage(p, mrin) || p.db.MAR.CHILD[20] != 0) return;
+  if (!readMarriage(p, mrin)) return;
+  if (p.db.MAR.CHILD[20] != 0) return tellRefusal(p, kTwentyChildren);
 
   const int16_t child = EDIT_RIN(p, 0, "Edit Individual", "");
   p.SLOT_RIN[slot] = child;
-  if (child == 0 || child == ind) return;
+  if (child == 0 || refusedAsHimself(p, ind, child, kOwnChild)) return;
 
-  if (!readPerson(p, child) || p.db.IND.PAR_MRIN != 0) return;
+  if (!readPerson(p, child)) return;
+  if (p.db.IND.PAR_MRIN != 0) return tellRefusal(p, kHasParents);
   if (!readPerson(p, ind) || currentMrin(p) != mrin) return;
   if (!readMarriage(p, mrin) || p.db.MAR.CHILD[20] != 0) return;
   MarRecord& m = p.db.MAR;
-  if (isPartner(m, child) || findEntry(m.CHILD, child) != 0) return;
+  if (isPartner(m, child)) return tellRefusal(p, kPartnerAsChild);
+  if (findEntry(m.CHILD, child) != 0) return;
   const int count = std::max(firstFreeEntry(m.CHILD) - 1, 0);
   const int c = std::min(slot - 4, count + 1);
   for (int k = 20; k > c; --k) m.CHILD[k] = m.CHILD[k - 1];

@@ -46,14 +46,15 @@ constexpr WindowLayout kMessageWindow{.rows = 4, .cols = 29, .colour = 0x07,
 constexpr int kRows = 10;
 
 
-// One page of the list and the keys that lead to the pages beside it.
+// One page of the list. The first page begins at a start key; the pages
+// beside it follow by position in NAME_KEY, so that no entry is skipped, even
+// among names that share a beginning or are equal.
 struct NameList {
   Program& p;
   Window& w;
   int mode;
-  FixedString<32> start;          // NAME_KEY value where the next page begins
-  FixedString<32> back;           // row 1's name less its last character
   std::array<int16_t, kRows + 1> rins{};
+  std::array<int32_t, kRows + 1> positions{};   // NAME_KEY position of each row, 0 blank
 
   // The individual in the buffer passes the mode's filter. Deleted names
   // ("@^@") and the blank name of a record still being entered never show.
@@ -67,24 +68,21 @@ struct NameList {
       default: return true;
     }
   }
-  bool nextMatching() {
-    while (p.db.INDIVID.next())
-      if (matches()) return true;
-    return false;
-  }
-  bool previousMatching() {
-    while (p.db.INDIVID.previous())
-      if (matches()) return true;
-    return false;
+  // The first matching entry from key position `from` on, stepping by `step`
+  // (+1 or -1); 0 when there is none. The buffer then holds it.
+  int32_t matching(int32_t from, int step) {
+    const int32_t last = p.db.NAME_KEY.records();
+    for (int32_t n = from; n >= 1 && n <= last; n += step)
+      if (p.db.NAME_KEY.get(n) && matches()) return n;
+    return 0;
   }
 
-  // Shows the buffer's individual on a row (or a blank row) and keeps the
-  // keys of the neighbouring pages.
-  void fillRow(int row, bool found) {
-    std::string name;
-    if (found) {
+  // Shows the buffer's individual at key position `at` on a row, or a blank
+  // row for position 0.
+  void fillRow(int row, int32_t at) {
+    positions[row] = at;
+    if (at != 0) {
       rins[row] = static_cast<int16_t>(p.db.INDIVID.pointer());
-      name = p.db.IND.NAME.clip();
       w.show(kListRin, static_cast<long>(rins[row]), row);
       w.show(kListName, displayName(p.db.IND.NAME.view()), row);
     } else {
@@ -92,40 +90,54 @@ struct NameList {
       w.clear(kListRin, row);
       w.clear(kListName, row);
     }
-    if (row == 1) back = name.empty() ? std::string() : name.substr(0, name.size() - 1);
-    if (row == kRows) start = name + "zzz";
   }
 
-  void forward() {
-    if (start == std::string_view("zzz")) return;  // the end was reached before
-    p.db.IND.NAME = start;
-    p.db.NAME_KEY.set();
-    bool more = true;
+  // Ten rows from key position `from` on.
+  void fillForward(int32_t from) {
     for (int row = 1; row <= kRows; ++row) {
-      more = more && nextMatching();
-      fillRow(row, more);
+      const int32_t at = from >= 1 ? matching(from, +1) : 0;
+      fillRow(row, at);
+      from = at != 0 ? at + 1 : 0;
     }
   }
 
-  void backward() {
-    p.db.IND.NAME = back;
+  // The first page: from the first entry not below `key`.
+  void first(const FixedString<32>& key) {
+    p.db.IND.NAME = key;
     p.db.NAME_KEY.set();
-    bool more = true;
+    const bool any = p.db.INDIVID.next();
+    fillForward(any ? p.db.NAME_KEY.pointer() : 0);
+  }
+
+  // PgDn: the entries after row 10's; nothing once the end was reached.
+  void forward() {
+    if (positions[kRows] == 0) return;
+    fillForward(positions[kRows] + 1);
+  }
+
+  // PgUp: the entries before row 1's, filled from row 10 up. False when the
+  // beginning was reached (row 1 stays blank): the caller shows the first page.
+  bool backward() {
+    int32_t from = positions[1] - 1;
+    if (positions[1] == 0) from = 0;
     for (int row = kRows; row >= 1; --row) {
-      more = more && previousMatching();
-      fillRow(row, more);
+      const int32_t at = from >= 1 ? matching(from, -1) : 0;
+      fillRow(row, at);
+      from = at != 0 ? at - 1 : 0;
     }
+    return positions[1] != 0;
   }
 };
 
 int16_t runList(Program& p, int mode, const FixedString<32>& surname,
                 const FixedString<32>& given) {
   Window w(p.scr, kListWindow);
-  NameList list{p, w, mode, {}, {}, {}};
-  list.start = given.blank() ? surname.clip() + "@" : surname.clip() + "^" + given.clip();
+  NameList list{p, w, mode};
+  const FixedString<32> start(given.blank() ? surname.clip() + "@"
+                                            : surname.clip() + "^" + given.clip());
   int bar = 1;
   w.bind(kListBar, bar);
-  list.forward();
+  list.first(start);
   for (;;) {
     w.display(kListBar);
     Accepted a = w.accept();
@@ -139,11 +151,7 @@ int16_t runList(Program& p, int mode, const FixedString<32>& surname,
         bar = 1;
         break;
       case kPgUp:
-        list.backward();
-        if (list.back.blank()) {  // the beginning was reached: the first page
-          list.start = "@";
-          list.forward();
-        }
+        if (!list.backward()) list.first(FixedString<32>("@"));  // the beginning: the first page
         bar = 1;
         break;
       default:

@@ -164,9 +164,6 @@ TEST_F(IndividualForm, QuestionAnswers) {
       {"N", {'N', kEnter, kEsc}},
       {"n", {'n', kEnter, kEsc}},
       {"Enter keeps the N", {kEnter, kEsc}},
-      // The E is not completed, so no name search opens: the first Esc ends
-      // the question, the second the form.
-      {"E then Esc keeps the N", {'E', kEsc, kEsc}},
       {"another answer makes a new record too", {'X', kEnter, kEsc}},
       {"an abandoned search makes a new record", {'E', kEnter, kEsc, kEsc}},
   };
@@ -287,7 +284,7 @@ TEST_F(IndividualForm, PlaceKeys) {
   } cases[] = {
       {"F4 chooses by number", {kEnter, kEnter, kEnter, kEnter, kF4, kDown, kEnter, kEsc}, 2},
       {"F3 from the typed text", {kEnter, kEnter, kEnter, kEnter, 'P', kF3, kEnter, kEsc}, 2},
-      {"Esc in the list leaves no place", {kEnter, kEnter, kEnter, kEnter, kF3, kEsc, kEsc}, 0},
+      {"Esc in the list leaves the place", {kEnter, kEnter, kEnter, kEnter, kF3, kEsc, kEsc}, 1},
       {"a place typed and left with Esc", {kEnter, kEnter, kEnter, kEnter, 'P', 'a', 'r', 'i', 's', kEsc}, 2},
       // Outside the place fields F3 and F4 open no list.
       {"F3 and F4 elsewhere do nothing", {kF3, kF4, kEnter, kF3, kEsc}, 1},

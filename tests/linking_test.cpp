@@ -261,14 +261,17 @@ TEST(LinkExisting, FatherPicksTheMarriage) {
     }
     expectSound(f);
   }
+  // A father without a marriage gets one; no list opens (no keys scripted).
   Fixture f;
   const int16_t ind = f.person("SMITH^Seth", "M");
   const int16_t father = f.person("SMITH^Adam", "M");
   onScreen(f, ind, 1, 3, father);
-  f.term.press(kEnter);  // the list has no row to choose
   LINK_EXISTING(f.p);
-  EXPECT_EQ(marriages(f), 0);
-  EXPECT_EQ(f.ind(ind).PAR_MRIN, 0);
+  ASSERT_EQ(marriages(f), 1);
+  EXPECT_EQ(f.mar(1).HUSBAND, father);
+  EXPECT_EQ(children(f.mar(1)), std::vector<int>{ind});
+  EXPECT_EQ(f.ind(ind).PAR_MRIN, 1);
+  expectSound(f);
 }
 
 TEST(LinkExisting, ChildWithoutParents) {
@@ -332,10 +335,12 @@ TEST(LinkRefused, WritesNothing) {
     for (int r = 1; r <= before; ++r) mars.push_back(f.mar(static_cast<int16_t>(r)));
 
     onScreen(f, man, 1, c.slot, person);
+    f.term.press(' ');  // closes the message that tells why
     if (c.existing)
       LINK_EXISTING(f.p);
     else
       LINK_NEW(f.p);
+    EXPECT_EQ(f.term.pending(), 0u);
 
     EXPECT_EQ(marriages(f), before);
     for (int r = 1; r <= f.p.db.INDIVID.records(); ++r) {
@@ -402,7 +407,7 @@ TEST(InsertChild, ChosenChild) {
 }
 
 // With no marriage, or twenty children, F2 does nothing: the individual form
-// does not even open (no keys are scripted, so opening it would throw).
+// does not even open (no keys are scripted for it, so opening it would throw).
 TEST(InsertChild, RefusedWithoutRoom) {
   {
     Fixture f;
@@ -425,7 +430,9 @@ TEST(InsertChild, RefusedWithoutRoom) {
     const int16_t m = f.marriage(man, wife);
     addChildren(f, m, 20);
     onScreen(f, man, 1, 7, 5);
+    f.term.press(' ');  // closes the message; the form never opens
     EXPECT_NO_THROW(INSERT_CHILD(f.p));
+    EXPECT_EQ(f.term.pending(), 0u);
     EXPECT_EQ(children(f.mar(m)).size(), 20u);
     EXPECT_EQ(f.mar(m).CHILD[20], 22);
     EXPECT_EQ(f.p.db.INDIVID.records(), 22);

@@ -194,8 +194,10 @@ TEST(MarriageForm, RefusesSpouse) {
     f.term.press(kEnter);
     f.term.type(c.surname);
     f.term.press({kF3, kEnter, kEsc});
+    f.term.press(' ');      // closes the message that tells why
     f.p.SLOT_RIN[1] = ind;  // the family screen shows him
     EXPECT_NO_THROW(MARRIAGE(f.p, ind, 1));
+    EXPECT_EQ(f.term.pending(), 0u);
     EXPECT_EQ(f.p.db.MARRIAGE.records(), before);
     EXPECT_EQ(f.ind(ind).MRIN[1], 0);
     expectSound(f);

@@ -95,11 +95,11 @@ TEST_F(NameSearch, CompletingTheGivenNameGoesBackToTheSurname) {
   EXPECT_EQ(page(), (Rows{"00002 John JONES", "00003 John SMITH"}));
 }
 
-TEST_F(NameSearch, NextPageStartsAfterTheLastNameAndItsExtensions) {
+TEST_F(NameSearch, NextPageFollowsRowTenByPosition) {
   for (const char* g : {"A", "B", "C", "D", "E", "F", "G", "H", "I"})
     f.person(std::string("SMITH^") + g);
   f.person("SMITH^John");        // 10
-  f.person("SMITH^John Henry");  // 11: sorts before SMITH^Johnzzz
+  f.person("SMITH^John Henry");  // 11: shown, though it sorts before SMITH^Johnzzz
   f.person("SMITH^Karl");        // 12
 
   f.term.type("SMITH");
@@ -110,7 +110,7 @@ TEST_F(NameSearch, NextPageStartsAfterTheLastNameAndItsExtensions) {
 
   f.term.type("SMITH");
   f.term.press({kF3, kPgDn});
-  EXPECT_EQ(page(), (Rows{"00012 Karl SMITH"}));
+  EXPECT_EQ(page(), (Rows{"00011 John Henry SMITH", "00012 Karl SMITH"}));
 }
 
 TEST_F(NameSearch, PagingAtBothEnds) {
@@ -139,7 +139,7 @@ TEST_F(NameSearch, PagingAtBothEnds) {
   }
 }
 
-TEST_F(NameSearch, PgUpEndsBeforeTheFirstRowLessItsLastCharacter) {
+TEST_F(NameSearch, PgUpShowsTheTenBeforeRowOne) {
   auto letter = [](int i) { return std::string(1, static_cast<char>('A' + i - 1)); };
   // RINs 1-25: LEE^Aa .. LEE^Ya.
   for (int i = 1; i <= 25; ++i) f.person("LEE^" + letter(i) + "a");
@@ -155,15 +155,14 @@ TEST_F(NameSearch, PgUpEndsBeforeTheFirstRowLessItsLastCharacter) {
   f.term.press({kEnter, 'A', 'a', kF3, kPgDn, kPgUp});
   EXPECT_EQ(page(), pageOf(1));
 
-  // RINs 26-50: KING^A .. KING^Y. On the third page row 1 is KING^U: the back
-  // key "KING^" lies before every KING^ name, so PgUp reaches back to the
-  // very first page.
+  // RINs 26-50: KING^A .. KING^Y. On the third page row 1 is KING^U; PgUp
+  // shows the ten names before it, KING^K .. KING^T, by position.
   for (int i = 1; i <= 25; ++i) f.person("KING^" + letter(i));
-  Rows first;
-  for (int i = 1; i <= 10; ++i) first.push_back(rinRow(25 + i, letter(i) + " KING"));
+  Rows second;
+  for (int i = 11; i <= 20; ++i) second.push_back(rinRow(25 + i, letter(i) + " KING"));
   f.term.type("KING");
   f.term.press({kF3, kPgDn, kPgDn, kPgUp});
-  EXPECT_EQ(page(), first);
+  EXPECT_EQ(page(), second);
 }
 
 TEST_F(NameSearch, EachModeFiltersItsPeople) {

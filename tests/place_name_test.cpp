@@ -59,12 +59,17 @@ TEST(PlaceText, TypedTextRules) {
     int16_t number;
     const char* text;    // the field afterwards
     int32_t records;     // PLACE records afterwards
+    int16_t current = 0; // the number the field held before
   } cases[] = {
       {"Boston", 1, "Boston", 4},        // found by name
       {"boston", 2, "boston", 4},        // case counts: new, into the first deleted record
       {"3", 3, "Paris", 4},              // a place number shows its name
-      {"2", 2, "", 4},                   // a deleted place: number kept, text empty
-      {"12", 12, "", 4},                 // past the end: number kept, text blank
+      // A number that names no live place is refused: the field stays as it was.
+      {"2", 0, "", 4},                   // a deleted place
+      {"12", 0, "", 4},                  // past the end
+      {"2", 3, "Paris", 4, 3},
+      {"12", 3, "Paris", 4, 3},
+      {"12", 0, "", 4, 2},               // what it held is no live place either
       {"12 Main St", 0, "", 4},          // not a number as a whole
       {"99999", 0, "", 4},               // beyond any record number
       {"0", 0, "0", 4},
@@ -80,7 +85,7 @@ TEST(PlaceText, TypedTextRules) {
     f.place("Paris");
     f.place(kDeleted);
     FixedString<32> text(c.typed);
-    EXPECT_EQ(resolvePlaceText(f.p, text), c.number);
+    EXPECT_EQ(resolvePlaceText(f.p, text, c.current), c.number);
     EXPECT_EQ(text.clip(), c.text);
     EXPECT_EQ(f.p.db.PLACE.records(), c.records);
     if (std::string_view(c.typed) == "boston") {
@@ -94,10 +99,10 @@ TEST(PlaceText, NewNameAppendedWhenNoneIsDeleted) {
   Fixture f;
   f.place("Boston");
   FixedString<32> text("Rome");
-  EXPECT_EQ(resolvePlaceText(f.p, text), 2);
+  EXPECT_EQ(resolvePlaceText(f.p, text, 0), 2);
   EXPECT_EQ(f.pla(2).NAME.clip(), "Rome");
   // Typed again, it is found, not added.
-  EXPECT_EQ(resolvePlaceText(f.p, text), 2);
+  EXPECT_EQ(resolvePlaceText(f.p, text, 0), 2);
   EXPECT_EQ(f.p.db.PLACE.records(), 2);
 }
 
@@ -158,9 +163,8 @@ TEST(PlaceList, NothingToListGivesTheBox) {
 
     f.term.press('x');
     FixedString<32> text(c.typed);
-    placePickStep(f.p, text, c.mode);
+    EXPECT_EQ(placePickStep(f.p, text, 0, c.mode), 0);
     EXPECT_TRUE(text.blank());
-    EXPECT_EQ(resolvePlaceText(f.p, text), 0);
   }
 }
 
@@ -217,12 +221,8 @@ TEST(PlaceList, PickStepKeepsAChosenName) {
   f.place("Paris");
   FixedString<32> text("Pa");
   f.term.press(kEnter);
-  placePickStep(f.p, text, 1);
+  EXPECT_EQ(placePickStep(f.p, text, 0, 1), 2);
   EXPECT_EQ(text.clip(), "Paris");
-  EXPECT_EQ(resolvePlaceText(f.p, text), 2);
-  f.term.press(kEsc);
-  placePickStep(f.p, text, 1);
-  EXPECT_TRUE(text.blank());
 }
 
 TEST(PlaceList, WindowAsDrawn) {

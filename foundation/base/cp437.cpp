@@ -1,5 +1,10 @@
 #include "foundation/base/cp437.h"
 
+#include <iconv.h>
+#include <locale.h>
+
+#include <cstddef>
+
 namespace kl {
 
 namespace {
@@ -57,26 +62,44 @@ int unicodeToCp437(char32_t c) {
   return -1;
 }
 
-std::string utf8ToCp437(std::string_view s) {
-  std::string out;
+std::u32string utf8Characters(std::string_view s) {
+  std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    auto u = static_cast<unsigned char>(s[i]);
-    char32_t c = u;
+    const auto u = static_cast<unsigned char>(s[i]);
     std::size_t n = 1;
-    if (u >= 0xF0) {
+    char32_t c = u;
+    if (u >= 0xF0 && u <= 0xF4) {
       n = 4;
       c = u & 0x07;
-    } else if (u >= 0xE0) {
+    } else if (u >= 0xE0 && u <= 0xEF) {
       n = 3;
       c = u & 0x0F;
-    } else if (u >= 0xC0) {
+    } else if (u >= 0xC2 && u <= 0xDF) {
       n = 2;
       c = u & 0x1F;
+    } else if (u >= 0x80) {
+      n = 0;  // a byte that cannot start a character
     }
-    if (i + n > s.size()) n = s.size() - i;
-    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    if (u < 0x80) c = u;
+    bool ok = n > 0 && i + n <= s.size();
+    for (std::size_t k = 1; ok && k < n; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      ok = (b & 0xC0) == 0x80;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (!ok) {
+      out += U'\uFFFD';
+      ++i;
+      continue;
+    }
+    out += c;
     i += n;
+  }
+  return out;
+}
+
+std::string utf8ToCp437(std::string_view s) {
+  std::string out;
+  for (char32_t c : utf8Characters(s)) {
     if (c < 128 && c != 127) {
       out += static_cast<char>(c);
       continue;
@@ -85,6 +108,36 @@ std::string utf8ToCp437(std::string_view s) {
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;
+}
+
+int typedToCp437(char32_t c) {
+  if (int b = unicodeToCp437(c); b >= 0) return b;
+  if (c < 0x80 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
+  // Transliteration follows LC_CTYPE; C.UTF-8 carries glibc's tables in
+  // every installation, so the result does not hang on the user's locale.
+  static const locale_t kLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  const locale_t before = kLocale ? uselocale(kLocale) : locale_t{};
+  int result = -1;
+  iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-8");
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    std::string in;
+    appendUtf8(in, c);
+    char out[8];
+    char* inp = in.data();
+    char* outp = out;
+    std::size_t inLeft = in.size(), outLeft = sizeof out;
+    const std::size_t r = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    const std::size_t made = sizeof out - outLeft;
+    // Only one character stands for one: "EUR" for the euro sign is no
+    // letter, and "?" is what iconv writes when it knows none.
+    if (r != static_cast<std::size_t>(-1) && inLeft == 0 && made == 1 && out[0] != '?') {
+      const auto b = static_cast<unsigned char>(out[0]);
+      if (b >= 32 && b != 127) result = b;
+    }
+    iconv_close(cd);
+  }
+  if (kLocale) uselocale(before);
+  return result;
 }
 
 std::string cp437ToUtf8(std::string_view bytes) {

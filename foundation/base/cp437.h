@@ -22,6 +22,13 @@ inline constexpr std::string_view kBoxSide = "\xB3";
 char32_t cp437ToUnicode(uint8_t byte);
 // The byte for a Unicode character; -1 when code page 437 lacks it.
 int unicodeToCp437(char32_t c);
+// The byte a typed character is stored as: its own byte, else the nearest
+// letter the code page holds (glibc iconv's transliteration, whatever the
+// user's locale: Ž gives Z). -1 when there is no such single character (the
+// typing is refused).
+int typedToCp437(char32_t c);
+// The characters of a UTF-8 text; a malformed sequence gives U+FFFD.
+std::u32string utf8Characters(std::string_view utf8);
 // Whole texts: UTF-8 <-> code page 437 bytes. Characters the code page
 // lacks become "?" on the way in.
 std::string utf8ToCp437(std::string_view utf8);

@@ -5,7 +5,15 @@
 namespace kl {
 
 void HeadlessTerminal::type(std::string_view utf8) {
-  for (char ch : utf8ToCp437(utf8)) keys_.push_back(static_cast<uint8_t>(ch));
+  // As a terminal types them: a character the code page lacks comes as its
+  // nearest letter, or is refused with a beep.
+  for (char32_t c : utf8Characters(utf8)) {
+    const int b = typedToCp437(c);
+    if (isPrintableKey(b))
+      keys_.push_back(b);
+    else
+      ++beeps;
+  }
 }
 
 int HeadlessTerminal::readKey() {

@@ -96,7 +96,7 @@ inline int KeyDecoder::ground(char32_t c) {
     default: break;
   }
   if (c < 32) return kRefused;
-  int b = unicodeToCp437(c);
+  int b = typedToCp437(c);
   return isPrintableKey(b) ? b : kRefused;
 }
 
