@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "utilities/notice.h"
+#include "editing/editing.h"
 #include "utilities/setup_strings.h"
 #include "utilities/utilities.h"
 
@@ -66,7 +66,7 @@ void PRINTCON(Program& p) {
         const std::string bytes = decodeSetupString(typed);
         const std::string display = encodeSetupString(bytes);
         if (display.size() > kSetupWidth) {
-          utilityNotice(p.scr, "That setup string is too long for the field: not changed.");
+          tellRefusal(p, "That setup string is too long for the field: not changed.");
           shown[i] = before;
         } else {
           *stored[i] = bytes;
