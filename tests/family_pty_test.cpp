@@ -1,5 +1,7 @@
 // How many bytes the real program writes to its terminal for one key on the
 // family screen: the bar's move must cost a few cells, not a redrawn screen.
+// Once headless (the screens before and after the key through the writer,
+// exactly), once through a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -11,14 +13,54 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <string>
 
+#include "family/family.h"
+#include "foundation/screen/cell_writer.h"
 #include "support/fixture.h"
 
 namespace kl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The family screen as it waits for the next key after `keys`.
+struct Shown {
+  CellGrid cells;
+};
+Shown familyScreenAfter(test::Fixture& f, std::initializer_list<int> keys) {
+  f.term.press(keys);
+  try {
+    MAIN(f.p);
+  } catch (const ScriptEnded&) {
+  }
+  Shown s;
+  std::memcpy(s.cells, f.term.shown, sizeof s.cells);
+  return s;
+}
+
+TEST(FamilyBytes, DownRewritesTheTwoNamesOnly) {
+  test::Fixture f;
+  const int16_t john = f.person("SMITH^John");
+  f.marriage(john, f.person("JONES^Mary", "F"));
+  const Shown before = familyScreenAfter(f, {});
+  const Shown after = familyScreenAfter(f, {kDown});
+  TerminalCaps xterm;
+  xterm.eraseChars = [](int n) { return "\x1b[" + std::to_string(n) + "X"; };
+  CellWriter w(xterm);
+  w.draw(before.cells);
+  w.take();
+  w.draw(after.cells);
+  // The bar (71) leaves the individual's name for the spouse's: each row
+  // a move, the colour (from 03, where row 25 ended the screen, to 17, then
+  // 71), ten letters and 22 trailing blanks erased.
+  const std::string bytes = w.take();
+  EXPECT_EQ(bytes, "\x1b[10;15H\x1b[37;44mJohn SMITH\x1b[22X"
+                   "\x1b[11;15H\x1b[34;47mMary JONES\x1b[22X");
+  EXPECT_EQ(bytes.size(), 62u);
+}
 
 // The program on a pseudo-terminal of 80x25.
 class PtyProgram {
