@@ -474,13 +474,6 @@ std::vector<Seen> parseLine(const std::string& line) {
   return cells;
 }
 
-std::vector<std::string> paneLines(const std::string& pane) {
-  std::vector<std::string> out;
-  std::istringstream in(pane);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // The child modes run under tmux: this program, started again with
 // KL_TUI_CHILD set.
 std::string selfCommand(const std::string& mode) {
@@ -573,11 +566,11 @@ TEST_P(TuiTmux, CharactersColoursAndCursor) {
   const std::string term = GetParam();
   TmuxSession s(selfCommand("samples"), "/tmp", term);
   ASSERT_TRUE(s.waitFor("keys:")) << s.capture();
-  const auto lines = paneLines(s.capture());
+  const auto lines = s.lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
 
-  const auto row2 = parseLine(paneLines(s.captureWithAttributes())[1]);
+  const auto row2 = parseLine(TmuxSession::linesOf(s.captureWithAttributes())[1]);
   ASSERT_GE(row2.size(), 7u);
   // PC colours by name: blue 1 is the terminal's 4, cyan 3 its 6, red 4 its
   // 1, brown 6 its 3; bright as colours 8..15 where there are 16, else bold.
@@ -628,7 +621,7 @@ TEST_P(TuiTmux, ChangedCellsShowTheirNewLook) {
   ASSERT_TRUE(s.waitFor("one")) << s.capture();
   s.send("k");
   ASSERT_TRUE(s.waitFor("two")) << s.capture();
-  const auto row1 = parseLine(paneLines(s.captureWithAttributes())[0]);
+  const auto row1 = parseLine(TmuxSession::linesOf(s.captureWithAttributes())[0]);
   ASSERT_GE(row1.size(), 16u);
   auto plainGrey = [](const Seen& c) {
     return (c.fg == 7 || c.fg == -1) && (c.bg == 0 || c.bg == -1) && !c.bold && !c.blink;
@@ -668,14 +661,14 @@ TEST_P(TuiTmux, TooSmallShowsMessageAndWaits) {
   s.resize(80, 25);
   ASSERT_TRUE(s.waitFor("keys:")) << s.capture();
   EXPECT_EQ(s.capture().find("KINLEDGER needs"), std::string::npos) << s.capture();
-  EXPECT_EQ(paneLines(s.capture())[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
+  EXPECT_EQ(s.lines()[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
   s.send("k");
   EXPECT_TRUE(s.waitFor("keys: 107\n")) << s.capture();
   // Larger is fine: the screen stays at the top left.
   s.resize(100, 30);
   s.send("m");
   ASSERT_TRUE(s.waitFor("keys: 107 109")) << s.capture();
-  EXPECT_EQ(paneLines(s.capture())[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
+  EXPECT_EQ(s.lines()[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
   s.send("q");
   EXPECT_TRUE(s.waitForExit());
 }
@@ -691,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TuiTmux,
 
 // The pid the sample child shows on row 4.
 pid_t shownPid(const TmuxSession& s) {
-  for (const auto& l : paneLines(s.capture()))
+  for (const auto& l : s.lines())
     if (l.rfind("pid ", 0) == 0) return static_cast<pid_t>(std::atoi(l.c_str() + 4));
   return 0;
 }

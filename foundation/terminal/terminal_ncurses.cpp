@@ -2,9 +2,6 @@
 #define NCURSES_NOMACROS 1
 #include "foundation/terminal/terminal_ncurses.h"
 
-#include "foundation/screen/cell_writer.h"
-#include "foundation/screen/key_decoder.h"
-
 #include <ncursesw/curses.h>
 
 #include <langinfo.h>
@@ -24,6 +21,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "foundation/screen/cell_writer.h"
+#include "foundation/screen/key_decoder.h"
 
 namespace kl {
 

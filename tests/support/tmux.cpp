@@ -190,10 +190,15 @@ std::string TmuxSession::query(const std::string& format) const {
   return out;
 }
 
-std::vector<std::string> TmuxSession::lines() const {
+std::vector<std::string> TmuxSession::linesOf(const std::string& pane) {
   std::vector<std::string> out;
-  std::istringstream in(capture());
+  std::istringstream in(pane);
   for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> TmuxSession::lines() const {
+  std::vector<std::string> out = linesOf(capture());
   if (out.size() < 25) out.resize(25);
   return out;
 }

@@ -30,6 +30,8 @@ class TmuxSession {
   std::string capture() const;               // the pane's 25 lines
   // The pane's lines, at least 25 (missing ones empty).
   std::vector<std::string> lines() const;
+  // A capture's lines (of capture() or captureWithAttributes()).
+  static std::vector<std::string> linesOf(const std::string& pane);
   // The characters at a row and column (1-based) as the pane shows them:
   // a box character is one column but several bytes of UTF-8.
   static std::string columns(const std::string& line, int col, int width);
