@@ -92,10 +92,14 @@ int tmux(const std::vector<std::string>& args, std::string* out = nullptr) {
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Polls `done` until it holds; each look costs a tmux client's start.
-bool waitUntil(double seconds, const auto& done) {
+// `changed` tells whether it held only after a first look that failed.
+bool waitUntil(double seconds, const auto& done, bool* changed = nullptr) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (done()) return true;
+  for (bool first = true;; first = false) {
+    if (done()) {
+      if (changed != nullptr) *changed = !first;
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= until) return false;
     sleepMs(10);
   }
@@ -150,6 +154,15 @@ TmuxSession::~TmuxSession() {
 bool TmuxSession::available() {
   static const bool yes = tmux({"-V"}) == 0;
   return yes;
+}
+
+// A screen that came only after the Escape was sent shows that the program
+// has read it alone: the next key need not wait out the pause.
+bool TmuxSession::waitForScreen(double seconds, const std::function<bool()>& done) const {
+  bool changed = false;
+  if (!waitUntil(seconds, done, &changed)) return false;
+  if (changed) escapeSent_ = {};
+  return true;
 }
 
 void TmuxSession::afterEscape() {
@@ -219,15 +232,15 @@ std::string TmuxSession::columns(const std::string& line, int col, int width) {
 }
 
 bool TmuxSession::waitFor(std::string_view text, double seconds) const {
-  return waitUntil(seconds, [&] { return capture().find(text) != std::string::npos; });
+  return waitForScreen(seconds, [&] { return capture().find(text) != std::string::npos; });
 }
 
 bool TmuxSession::waitGone(std::string_view text, double seconds) const {
-  return waitUntil(seconds, [&] { return capture().find(text) == std::string::npos; });
+  return waitForScreen(seconds, [&] { return capture().find(text) == std::string::npos; });
 }
 
 bool TmuxSession::waitForAnything(double seconds) const {
-  return waitUntil(seconds, [&] { return capture().find_first_not_of(" \n") != std::string::npos; });
+  return waitForScreen(seconds, [&] { return capture().find_first_not_of(" \n") != std::string::npos; });
 }
 
 bool TmuxSession::waitForRow(int row, const std::vector<std::string>& texts, double seconds) const {
@@ -243,7 +256,7 @@ bool TmuxSession::waitForRow(int row, const std::vector<std::string>& texts, dou
 
 bool TmuxSession::waitForLines(const std::function<bool(const std::vector<std::string>&)>& done,
                                double seconds) const {
-  return waitUntil(seconds, [&] { return done(lines()); });
+  return waitForScreen(seconds, [&] { return done(lines()); });
 }
 
 bool TmuxSession::waitForExit(double seconds) const {

@@ -24,7 +24,8 @@ class TmuxSession {
   // Keys in tmux send-keys notation ("Enter", "Escape", "PgDn", "F3", "y");
   // several may be given apart by blanks. The key after an Escape waits
   // until a pause has passed since it, so that the program reads the Escape
-  // alone and not as Alt with that key.
+  // alone and not as Alt with that key, unless a wait below has seen a
+  // screen come that was not there when it began.
   void send(std::string_view keys);
   void sendLiteral(std::string_view text);   // typed text, sent as is
   std::string capture() const;               // the pane's 25 lines
@@ -64,8 +65,10 @@ class TmuxSession {
   std::string name_;
   std::string statusFile_;   // written with the exit status when the command ends
   std::string socket_;       // the private server's socket, removed at the end
-  std::chrono::steady_clock::time_point escapeSent_{};
+  // When the last Escape was sent; cleared once a screen came after it.
+  mutable std::chrono::steady_clock::time_point escapeSent_{};
   void afterEscape();        // waits out the pause after an Escape
+  bool waitForScreen(double seconds, const std::function<bool()>& done) const;
 };
 
 }  // namespace kl::test
