@@ -4,11 +4,8 @@
 // first, so the test follows whatever the demonstration holds.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/base/cp437.h"
@@ -67,28 +64,6 @@ DemoFamily readDemo(const std::string& dir) {
   return d;
 }
 
-std::vector<std::string> lines(const std::string& pane) {
-  std::vector<std::string> out;
-  std::istringstream in(pane);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-// Waits until screen row `row` (1-based) holds all of `texts`.
-bool waitRow(const TmuxSession& s, int row, const std::vector<std::string>& texts, double seconds = 10) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    const auto l = lines(s.capture());
-    if (static_cast<int>(l.size()) >= row) {
-      bool all = true;
-      for (const auto& t : texts) all = all && l[static_cast<std::size_t>(row - 1)].find(t) != std::string::npos;
-      if (all) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  } while (std::chrono::steady_clock::now() < until);
-  return false;
-}
-
 TEST(TmuxFamily, WalkTheDemoFamilyAndLeave) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir dir;
@@ -104,31 +79,33 @@ TEST(TmuxFamily, WalkTheDemoFamilyAndLeave) {
   // Past the start-up window.
   ASSERT_TRUE(s.waitFor("Press any key", 10)) << s.capture();
   s.send("Space");
-  ASSERT_TRUE(waitRow(s, 10, {"Individ:", d.me.name, rin(1)})) << s.capture();
-  EXPECT_TRUE(waitRow(s, 11, {"Spouse:", d.spouse.name, rin(d.spouse.rin)})) << s.capture();
-  EXPECT_TRUE(waitRow(s, 12, {"Father:", d.father.name, rin(d.father.rin)})) << s.capture();
-  EXPECT_TRUE(waitRow(s, 14, {"Child  1:", d.children[0].name, rin(d.children[0].rin)})) << s.capture();
+  ASSERT_TRUE(s.waitForRow(10, {"Individ:", d.me.name, rin(1)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(11, {"Spouse:", d.spouse.name, rin(d.spouse.rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(12, {"Father:", d.father.name, rin(d.father.rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(14, {"Child  1:", d.children[0].name, rin(d.children[0].rin)})) << s.capture();
 
   // The second page of children, and back.
   s.send("PgDn");
-  EXPECT_TRUE(waitRow(s, 14, {"Child 11:", d.children[10].name, rin(d.children[10].rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(14, {"Child 11:", d.children[10].name, rin(d.children[10].rin)})) << s.capture();
   s.send("PgUp");
-  EXPECT_TRUE(waitRow(s, 14, {"Child  1:", rin(d.children[0].rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(14, {"Child  1:", rin(d.children[0].rin)})) << s.capture();
 
   // To the spouse: RIN 1 is now her spouse, in the same marriage.
   s.send("s");
-  EXPECT_TRUE(waitRow(s, 10, {"Individ:", d.spouse.name, rin(d.spouse.rin)})) << s.capture();
-  EXPECT_TRUE(waitRow(s, 11, {"Spouse:", rin(1)})) << s.capture();
-  EXPECT_TRUE(waitRow(s, 14, {"Child  1:", rin(d.children[0].rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(10, {"Individ:", d.spouse.name, rin(d.spouse.rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(11, {"Spouse:", rin(1)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(14, {"Child  1:", rin(d.children[0].rin)})) << s.capture();
   s.send("S");
-  EXPECT_TRUE(waitRow(s, 10, {"Individ:", rin(1)})) << s.capture();
+  EXPECT_TRUE(s.waitForRow(10, {"Individ:", rin(1)})) << s.capture();
 
   // To the father: RIN 1 is among his children.
   s.send("f");
-  EXPECT_TRUE(waitRow(s, 10, {"Individ:", d.father.name, rin(d.father.rin)})) << s.capture();
-  bool childShown = false;
-  for (int row = 14; row <= 23; ++row) childShown = childShown || lines(s.capture())[static_cast<std::size_t>(row - 1)].find(rin(1)) != std::string::npos;
-  EXPECT_TRUE(childShown) << s.capture();
+  EXPECT_TRUE(s.waitForRow(10, {"Individ:", d.father.name, rin(d.father.rin)})) << s.capture();
+  EXPECT_TRUE(s.waitForLines([](const std::vector<std::string>& l) {
+    for (int row = 14; row <= 23; ++row)
+      if (l[static_cast<std::size_t>(row - 1)].find(rin(1)) != std::string::npos) return true;
+    return false;
+  })) << s.capture();
 
   // Leave: Esc asks, "Y" confirms.
   s.send("Escape");

@@ -2,10 +2,8 @@
 // shows on the family screen, keeps its place, and is found again by name.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "support/fixture.h"
 #include "support/tmux.h"
@@ -24,10 +22,7 @@ TEST(TmuxIndividual, TypedInShownAndFoundAgain) {
 
   TmuxSession s(std::string("'") + KL_BINARY + "'", dir.path());
   // The start-up window waits for a key, then the family screen.
-  auto shown = [&] { return s.capture().find_first_not_of(" \n") != std::string::npos; };
-  for (int i = 0; i < 100 && !shown(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(shown());
+  ASSERT_TRUE(s.waitFor("Press any key")) << s.capture();
   s.send("Enter");
   ASSERT_TRUE(s.waitFor("--Add Individual--")) << s.capture();
 
@@ -70,7 +65,7 @@ TEST(TmuxIndividual, TypedInShownAndFoundAgain) {
   s.send("F3");
   ASSERT_TRUE(s.waitFor("00001  John Henry SMITH")) << s.capture();
   s.send("Enter");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(s.waitGone("NAME SEARCH")) << s.capture();
   screen = s.capture();
   EXPECT_EQ(screen.find("NAME SEARCH"), std::string::npos) << screen;
   EXPECT_NE(screen.find("John Henry SMITH"), std::string::npos) << screen;

@@ -6,12 +6,9 @@
 #include <sys/wait.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/fixture.h"
@@ -25,31 +22,6 @@ using test::TmuxSession;
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-std::vector<std::string> lines(const std::string& screen) {
-  std::vector<std::string> out;
-  std::istringstream in(screen);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  out.resize(25);
-  return out;
-}
-
-// The characters at a screen row and column (1-based), as captured: the
-// line is UTF-8, and a box character is one column but several bytes.
-std::string cells(const std::vector<std::string>& screen, int row, int col, int width) {
-  std::vector<std::string> columns;
-  const std::string& line = screen[static_cast<std::size_t>(row - 1)];
-  for (std::size_t i = 0; i < line.size();) {
-    std::size_t n = 1;
-    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
-    columns.push_back(line.substr(i, n));
-    i += n;
-  }
-  columns.resize(80, " ");
-  std::string out;
-  for (int c = col; c < col + width; ++c) out += columns[static_cast<std::size_t>(c - 1)];
-  return out;
-}
-
 std::string padded(const std::string& s, int width) {
   std::string out = s;
   out.resize(static_cast<std::size_t>(width), ' ');
@@ -58,10 +30,31 @@ std::string padded(const std::string& s, int width) {
 
 // A family-screen row as the layout places it: the name at column 15 (32
 // wide), the RIN at column 48 (5 wide).
-void expectRow(const std::vector<std::string>& screen, int row, const std::string& name,
-               const std::string& rin) {
-  EXPECT_EQ(cells(screen, row, 15, 32), padded(name, 32)) << "row " << row;
-  EXPECT_EQ(cells(screen, row, 48, 5), padded(rin, 5)) << "row " << row;
+struct Row {
+  int row;
+  std::string name, rin;
+};
+
+bool rowShown(const std::vector<std::string>& screen, const Row& r) {
+  const std::string& line = screen[static_cast<std::size_t>(r.row - 1)];
+  return TmuxSession::columns(line, 15, 32) == padded(r.name, 32) &&
+         TmuxSession::columns(line, 48, 5) == padded(r.rin, 5);
+}
+
+// Waits until the family screen shows every row, then checks each (a
+// refresh may be caught half drawn, so a first look is not the answer).
+void expectRows(const TmuxSession& s, const std::vector<Row>& rows) {
+  s.waitForLines([&](const std::vector<std::string>& screen) {
+    for (const Row& r : rows)
+      if (!rowShown(screen, r)) return false;
+    return true;
+  });
+  const std::vector<std::string> screen = s.lines();
+  for (const Row& r : rows) {
+    const std::string& line = screen[static_cast<std::size_t>(r.row - 1)];
+    EXPECT_EQ(TmuxSession::columns(line, 15, 32), padded(r.name, 32)) << "row " << r.row;
+    EXPECT_EQ(TmuxSession::columns(line, 48, 5), padded(r.rin, 5)) << "row " << r.row;
+  }
 }
 
 class Session {
@@ -96,27 +89,6 @@ class Session {
     for (int i = 0; i < times; ++i) s.send(key);
   }
 
-  // The pane once it has stopped changing: a refresh may be caught half drawn.
-  std::vector<std::string> screen() {
-    std::string last = s.capture();
-    for (int i = 0; i < 50; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      std::string now = s.capture();
-      if (now == last) break;
-      last = now;
-    }
-    return lines(last);
-  }
-
-  // Waits until the pane no longer shows `text`.
-  bool waitGone(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (s.capture().find(text) == std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
   TmuxSession s;
 };
 
@@ -128,9 +100,7 @@ TEST(TmuxLinking, FamilyEnteredByKeys) {
 
   Session t(dir.path());
   TmuxSession& s = t.s;
-  auto started = [&] { return s.capture().find_first_not_of(" \n") != std::string::npos; };
-  for (int i = 0; i < 100 && !started(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(started());
+  ASSERT_TRUE(s.waitFor("Press any key")) << s.capture();
   s.send("Enter");  // past the start-up window
   ASSERT_TRUE(s.waitFor("--Add Individual--")) << s.capture();
 
@@ -151,16 +121,15 @@ TEST(TmuxLinking, FamilyEnteredByKeys) {
   s.send("Down");
   t.addNew("F", "BROWN", "Eve");
 
-  std::vector<std::string> screen = t.screen();
-  expectRow(screen, 10, "John SMITH", "00001");
-  expectRow(screen, 11, "Mary JONES", "00002");
-  expectRow(screen, 12, "Adam SMITH", "00006");
-  expectRow(screen, 13, "Eve BROWN", "00007");
-  expectRow(screen, 14, "Tom SMITH", "00003");
-  expectRow(screen, 15, "Ann SMITH", "00004");
-  expectRow(screen, 16, "Bob SMITH", "00005");
-  expectRow(screen, 17, "----Add Child-----", "");
-  expectRow(screen, 18, "", "");
+  expectRows(s, {{10, "John SMITH", "00001"},
+                 {11, "Mary JONES", "00002"},
+                 {12, "Adam SMITH", "00006"},
+                 {13, "Eve BROWN", "00007"},
+                 {14, "Tom SMITH", "00003"},
+                 {15, "Ann SMITH", "00004"},
+                 {16, "Bob SMITH", "00005"},
+                 {17, "----Add Child-----", ""},
+                 {18, "", ""}});
 
   // A second marriage from the marriage list (O): the add row, "N" and the
   // spouse (8), a marriage date on the marriage form, Esc back to the list.
@@ -175,27 +144,24 @@ TEST(TmuxLinking, FamilyEnteredByKeys) {
   s.sendLiteral("01 JAN 1900");
   s.send("Enter");
   s.send("Escape");
-  ASSERT_TRUE(t.waitGone("EDIT MARRIAGE")) << s.capture();
+  ASSERT_TRUE(s.waitGone("EDIT MARRIAGE")) << s.capture();
   ASSERT_TRUE(s.waitFor("Ruth WHITE")) << s.capture();  // the list shows both now
   s.send("Escape");                                     // leaves the screen on marriage 1
-  ASSERT_TRUE(t.waitGone("MULTIPLE MARRIAGES FOR")) << s.capture();
-  screen = t.screen();
-  expectRow(screen, 11, "Mary JONES", "00002");
+  ASSERT_TRUE(s.waitGone("MULTIPLE MARRIAGES FOR")) << s.capture();
+  expectRows(s, {{11, "Mary JONES", "00002"}});
 
   // O again, the second marriage: the wife and no children yet.
   s.sendLiteral("O");
   ASSERT_TRUE(s.waitFor("Ruth WHITE")) << s.capture();
   s.send("Down");
   s.send("Enter");
-  ASSERT_TRUE(t.waitGone("MULTIPLE MARRIAGES FOR")) << s.capture();
-  ASSERT_TRUE(s.waitFor("Ruth WHITE")) << s.capture();
-  screen = t.screen();
-  expectRow(screen, 10, "John SMITH", "00001");
-  expectRow(screen, 11, "Ruth WHITE", "00008");
-  expectRow(screen, 12, "Adam SMITH", "00006");
-  expectRow(screen, 13, "Eve BROWN", "00007");
-  expectRow(screen, 14, "----Add Child-----", "");
-  expectRow(screen, 15, "", "");
+  ASSERT_TRUE(s.waitGone("MULTIPLE MARRIAGES FOR")) << s.capture();
+  expectRows(s, {{10, "John SMITH", "00001"},
+                 {11, "Ruth WHITE", "00008"},
+                 {12, "Adam SMITH", "00006"},
+                 {13, "Eve BROWN", "00007"},
+                 {14, "----Add Child-----", ""},
+                 {15, "", ""}});
 
   s.send("Escape");
   ASSERT_TRUE(s.waitFor("Exit to DOS")) << s.capture();

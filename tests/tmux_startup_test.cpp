@@ -42,7 +42,8 @@ TEST_P(TmuxStartup, StartsShowsTheFamilyScreenAndEnds) {
   s.send("Escape");
   ASSERT_TRUE(s.waitFor("(Y/N)")) << s.capture();
   s.sendLiteral("y");
-  if (!s.waitFor("EXITED", 1)) s.send("Enter");   // the question may want Enter too
+  ASSERT_TRUE(s.waitFor("(Y/N)?: y")) << s.capture();   // typed into the answer field,
+  s.send("Enter");                                     // which Enter completes
   ASSERT_TRUE(s.waitFor("EXITED 0")) << s.capture();
   EXPECT_TRUE(s.waitFor("MODES KEPT")) << s.capture();
   EXPECT_EQ(s.query("#{alternate_on}"), "0") << "the normal screen is back";

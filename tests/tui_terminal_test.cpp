@@ -28,6 +28,7 @@ TEST(TuiTerminal, NeedsTheTerminalLibrary) {
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -137,17 +138,24 @@ class PtyChild {
     }
   }
 
-  // All terminal output so far: nothing left unread and nothing more for a
-  // moment (the kernel hands pty output over a little later).
-  std::string output() {
-    std::size_t last = SIZE_MAX;
+  // The terminal output from the last bell taken up to the next one the
+  // child rings (the bell left out), as soon as it has come; nullopt when
+  // no bell comes. The child rings after a step, so that the test waits for
+  // the step's output, not for a quiet moment.
+  std::optional<std::string> untilBell(double seconds = 5) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
-      sleepMs(50);
-      std::lock_guard<std::mutex> lock(mutex_);
-      int unread = 0;
-      ioctl(master_, FIONREAD, &unread);
-      if (unread == 0 && output_.size() == last) return output_;
-      last = unread == 0 ? output_.size() : SIZE_MAX;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t bell = output_.find('\a', taken_);
+        if (bell != std::string::npos) {
+          std::string step = output_.substr(taken_, bell - taken_);
+          taken_ = bell + 1;
+          return step;
+        }
+      }
+      if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+      sleepMs(5);
     }
   }
 
@@ -167,7 +175,7 @@ class PtyChild {
  private:
   static constexpr int kRunning = -1000;
 
-  // Reads and keeps under the lock, so that output() never misses bytes
+  // Reads and keeps under the lock, so that untilBell() never misses bytes
   // taken from the pty but not yet kept.
   void readOutput() {
     char buf[4096];
@@ -189,6 +197,7 @@ class PtyChild {
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::string output_;
+  std::size_t taken_ = 0;   // output_ up to here was handed out
 };
 
 void waitCommand(int fd) {
@@ -289,7 +298,6 @@ TEST_P(TuiKeys, DecodesWhatTheTerminalSends) {
       if (line.empty()) break;
       got.push_back(std::atoi(line.c_str()));
     }
-    sleepMs(30);
     child.type("#");
     for (std::string line; !(line = child.report()).empty();) {
       if (line == "35") break;
@@ -313,11 +321,10 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TuiKeys,
 TEST(TuiKeysRefused, CharacterOutsideCodePage437Beeps) {
   PtyChild child("xterm-256color", echoKeys);
   ASSERT_EQ(child.report(), "ready");
-  const std::size_t before = child.output().size();
   child.type("\xe2\x82\xac");   // the euro sign
   child.type("z");
   EXPECT_EQ(child.report(), std::to_string('z')) << "the euro sign gave no key";
-  EXPECT_NE(child.output().find('\a', before), std::string::npos) << "and a beep";
+  EXPECT_TRUE(child.untilBell()) << "and a beep";
   child.type("\x1b[21~");
   EXPECT_EQ(child.wait(), 0);
 }
@@ -366,18 +373,22 @@ void familyGrid(CellGrid& g, int barRow) {
   for (int c = 10; c < 42; ++c) g[barRow - 1][c - 1].attr = 0x70;
 }
 
+// Each present is followed by a bell, which marks the end of its output.
 int presentSteps(FILE* report, int commands) {
   NcursesTerminal t;
   CellGrid a, b;
   familyGrid(a, 14);
   familyGrid(b, 15);
   t.present(a, 0, 0);
+  t.beep();
   std::fprintf(report, "a\n");
   waitCommand(commands);
   t.present(b, 0, 0);   // the bar one row down
+  t.beep();
   std::fprintf(report, "b\n");
   waitCommand(commands);
   t.present(b, 0, 0);   // nothing changed
+  t.beep();
   std::fprintf(report, "c\n");
   waitCommand(commands);
   return 0;
@@ -386,24 +397,25 @@ int presentSteps(FILE* report, int commands) {
 TEST(TuiOutput, OnlyChangedCellsAreSent) {
   PtyChild child("xterm-256color", presentSteps);
   ASSERT_EQ(child.report(), "a");
-  const std::size_t full = child.output().size();
+  const std::optional<std::string> first = child.untilBell();
   child.command();
   ASSERT_EQ(child.report(), "b");
-  const std::size_t moved = child.output().size();
+  const std::optional<std::string> second = child.untilBell();
   child.command();
   ASSERT_EQ(child.report(), "c");
-  const std::size_t again = child.output().size();
+  const std::optional<std::string> third = child.untilBell();
   child.command();
   EXPECT_EQ(child.wait(), 0);
+  ASSERT_TRUE(first && second && third);
 
-  const std::size_t barBytes = moved - full;
+  const std::size_t full = first->size(), barBytes = second->size(), again = third->size();
   std::printf("bytes: full screen %zu, bar of 32 cells one row down %zu, same grid again %zu\n",
-              full, barBytes, again - moved);
+              full, barBytes, again);
   RecordProperty("bar_move_bytes", static_cast<int>(barBytes));
   EXPECT_GT(full, 2000u) << "the first present draws the whole screen";
   EXPECT_LT(barBytes, 100u) << "moving the bar sends only its two rows of cells";
   EXPECT_GE(barBytes, 64u) << "both rows of 32 cells are sent";
-  EXPECT_LT(again - moved, 8u) << "an unchanged grid sends nothing";
+  EXPECT_LT(again, 8u) << "an unchanged grid sends nothing";
 }
 
 // ----- What a person sees (tmux) ---------------------------------------------
@@ -460,13 +472,6 @@ std::vector<Seen> parseLine(const std::string& line) {
     i += len;
   }
   return cells;
-}
-
-std::vector<std::string> paneLines(const std::string& pane) {
-  std::vector<std::string> out;
-  std::istringstream in(pane);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
 }
 
 // The child modes run under tmux: this program, started again with
@@ -561,11 +566,11 @@ TEST_P(TuiTmux, CharactersColoursAndCursor) {
   const std::string term = GetParam();
   TmuxSession s(selfCommand("samples"), "/tmp", term);
   ASSERT_TRUE(s.waitFor("keys:")) << s.capture();
-  const auto lines = paneLines(s.capture());
+  const auto lines = s.lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
 
-  const auto row2 = parseLine(paneLines(s.captureWithAttributes())[1]);
+  const auto row2 = parseLine(TmuxSession::linesOf(s.captureWithAttributes())[1]);
   ASSERT_GE(row2.size(), 7u);
   // PC colours by name: blue 1 is the terminal's 4, cyan 3 its 6, red 4 its
   // 1, brown 6 its 3; bright as colours 8..15 where there are 16, else bold.
@@ -616,7 +621,7 @@ TEST_P(TuiTmux, ChangedCellsShowTheirNewLook) {
   ASSERT_TRUE(s.waitFor("one")) << s.capture();
   s.send("k");
   ASSERT_TRUE(s.waitFor("two")) << s.capture();
-  const auto row1 = parseLine(paneLines(s.captureWithAttributes())[0]);
+  const auto row1 = parseLine(TmuxSession::linesOf(s.captureWithAttributes())[0]);
   ASSERT_GE(row1.size(), 16u);
   auto plainGrey = [](const Seen& c) {
     return (c.fg == 7 || c.fg == -1) && (c.bg == 0 || c.bg == -1) && !c.bold && !c.blink;
@@ -650,20 +655,20 @@ TEST_P(TuiTmux, TooSmallShowsMessageAndWaits) {
   ASSERT_TRUE(s.waitFor("KINLEDGER needs a terminal")) << s.capture();
   EXPECT_TRUE(s.waitFor("please enlarge this one.")) << s.capture();
   s.send("x");   // not a key for the program while it cannot be seen
+  // One column short: the message again, wrapped to the new width.
   s.resize(79, 25);
-  sleepMs(300);
-  EXPECT_NE(s.capture().find("KINLEDGER needs a terminal"), std::string::npos) << s.capture();
+  EXPECT_TRUE(s.waitFor("and 25 rows; please enlarge\nthis one.")) << s.capture();
   s.resize(80, 25);
   ASSERT_TRUE(s.waitFor("keys:")) << s.capture();
   EXPECT_EQ(s.capture().find("KINLEDGER needs"), std::string::npos) << s.capture();
-  EXPECT_EQ(paneLines(s.capture())[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
+  EXPECT_EQ(s.lines()[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
   s.send("k");
   EXPECT_TRUE(s.waitFor("keys: 107\n")) << s.capture();
   // Larger is fine: the screen stays at the top left.
   s.resize(100, 30);
   s.send("m");
   ASSERT_TRUE(s.waitFor("keys: 107 109")) << s.capture();
-  EXPECT_EQ(paneLines(s.capture())[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
+  EXPECT_EQ(s.lines()[0], "\u2554\u2550\u2557\u2591\u2588\u00e9\u263a\u00a2\u00dfX Y");
   s.send("q");
   EXPECT_TRUE(s.waitForExit());
 }
@@ -679,7 +684,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TuiTmux,
 
 // The pid the sample child shows on row 4.
 pid_t shownPid(const TmuxSession& s) {
-  for (const auto& l : paneLines(s.capture()))
+  for (const auto& l : s.lines())
     if (l.rfind("pid ", 0) == 0) return static_cast<pid_t>(std::atoi(l.c_str() + 4));
   return 0;
 }

@@ -1,216 +1,23 @@
 // The screen engine: cells, windows that save what lies beneath, layout
-// painting, display and entry fields, pick bars, menus, the accept step and
-// the help window.
+// painting, display and entry fields, pick bars, menus and the accept step.
+// The keys of an entry field, a pick bar and a menu are worked by their
+// state machines (line_editor.h, pick_bar.h, menu.h); the help window is in
+// help_window.cpp.
 #include "foundation/screen/screen.h"
 
 #include <algorithm>
-#include <cctype>
-#include <climits>
 #include <utility>
 
-#include "foundation/base/cp437.h"
-#include "foundation/screen/help.h"
+#include "foundation/screen/field_format.h"
+#include "foundation/screen/line_editor.h"
+#include "foundation/screen/menu.h"
+#include "foundation/screen/pick_bar.h"
+#include "foundation/screen/screen_internal.h"
 
 namespace kl {
 
-// ----- Bindings ------------------------------------------------------------
-
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\0')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-  return s;
-}
-
-// The whole text as a number (blanks around it allowed); anything else is 0.
-long textToNumber(std::string_view text) {
-  std::string_view t = trimBlanks(text);
-  if (t.empty()) return 0;
-  bool negative = false;
-  if (t.front() == '-' || t.front() == '+') {
-    negative = t.front() == '-';
-    t.remove_prefix(1);
-  }
-  if (t.empty()) return 0;
-  long n = 0;
-  for (char c : t) {
-    if (c < '0' || c > '9') return 0;
-    if (n < 1000000000L) n = n * 10 + (c - '0');
-  }
-  return negative ? -n : n;
-}
-
-long clampTo(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-}  // namespace
-
-Binding bindText(std::string& s) {
-  return {[&s] { return s; },
-          [&s](std::string_view t) {
-            std::string_view v = t;
-            while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-            s = std::string(v);
-          }};
-}
-
-Binding bindNumber(int16_t& n) {
-  return {[&n] { return std::to_string(n); },
-          [&n](std::string_view t) {
-            n = static_cast<int16_t>(clampTo(textToNumber(t), INT16_MIN, INT16_MAX));
-          }};
-}
-
-Binding bindNumber(int& n) {
-  return {[&n] { return std::to_string(n); },
-          [&n](std::string_view t) { n = static_cast<int>(clampTo(textToNumber(t), INT_MIN, INT_MAX)); }};
-}
-
-Binding bindNumber(Short& n) {
-  return {[&n] { return std::to_string(static_cast<int16_t>(n)); },
-          [&n](std::string_view t) {
-            n = static_cast<int>(clampTo(textToNumber(t), INT16_MIN, INT16_MAX));
-          }};
-}
-
-// ----- Popup style ---------------------------------------------------------
-
-namespace {
-using cp437::kUpperHalf;
-constexpr std::string_view kRule = cp437::kBoxLine;
-}  // namespace
-
-PopupParts boxParts(int rows, int cols) {
-  return popupParts(PopupStyle{.rows = rows, .cols = cols, .ruleRows = {}, .titleRow = 0});
-}
-
-PopupParts popupParts(const PopupStyle& st) {
-  PopupParts p;
-  const int rows = st.rows, cols = st.cols;
-  const int sc = std::max(0, st.shadowCols);
-  const int shadowTop = std::max(2, st.shadowTop);
-  // Row 1: the bar of upper half blocks, or a tab on a see-through edge.
-  if (st.tabFrom > 0) {
-    p.areas.push_back({1, 1, 1, cols, 0x00, AreaKind::kSeeThrough});
-    p.areas.push_back({1, 1, st.tabFrom, std::max(st.tabFrom, st.tabTo), st.body});
-  } else {
-    p.areas.push_back({1, 1, 1, 1, 0x00, AreaKind::kSeeThrough});
-    if (cols >= 2) p.areas.push_back({1, 1, 2, cols, st.body});
-    if (cols >= 2) p.texts.push_back({1, 2, kUpperHalf, cols - 1, 0x3C});
-  }
-  // The body, then the title row.
-  if (rows >= 3 && cols > sc) p.areas.push_back({2, rows - 1, sc + 1, cols, st.body});
-  if (st.titleRow >= 1 && st.titleRow < rows && cols > sc) {
-    int end = st.titleEnd > 0 ? std::min(st.titleEnd, cols) : cols;
-    p.areas.push_back({st.titleRow, st.titleRow, sc + 1, end, 0x3E});
-  }
-  for (int r : st.ruleRows)
-    if (cols >= 2) p.texts.push_back({r, 2, kRule, cols - 1, 0x3B});
-  // The drop shadow down the left and along the bottom; the cells of the left
-  // columns above the shadow and the bottom-right cell show what lies beneath.
-  if (sc > 0) {
-    if (shadowTop > 2) p.areas.push_back({2, shadowTop - 1, 1, sc, 0x00, AreaKind::kSeeThrough});
-    p.areas.push_back({shadowTop, rows, 1, sc, 0x07, AreaKind::kShadow});
-  }
-  if (rows >= 2) {
-    if (cols >= 2) p.areas.push_back({rows, rows, 1, cols - 1, 0x07, AreaKind::kShadow});
-    p.areas.push_back({rows, rows, cols, cols, 0x00, AreaKind::kSeeThrough});
-  }
-  return p;
-}
-
-// ----- Screen internals ----------------------------------------------------
-
-struct Screen::Impl {
-  explicit Impl(Terminal& t) : term(t) {
-    for (auto& row : cells)
-      for (Cell& c : row) c = Cell{};
-  }
-  Terminal& term;
-  CellGrid cells;
-  std::vector<Window::Impl*> stack;   // open windows, innermost last
-  std::vector<std::pair<int, int>> alerts;
-  int colour = -1;
-  bool placed = false;                // a text was shown: placement point valid
-  int placeRow = 0, placeCol = 0;     // the row of that text, its column plus width
-  std::string helpPath;
-  bool insert = true;
-  int cursorRow = 0, cursorCol = 0;
-
-  void present() { term.present(cells, cursorRow, cursorCol); }
-  int readKey() {
-    for (;;) {
-      present();
-      int k = term.readKey();
-      if (k == kResize || k == kKeyNone) continue;
-      return k;
-    }
-  }
-  bool terminating(int key) const {
-    if (alerts.empty()) return key == kEsc;
-    for (auto [a, b] : alerts)
-      if (key >= a && key <= b) return true;
-    return false;
-  }
-  static bool onScreen(int r, int c) { return r >= 1 && r <= kScreenRows && c >= 1 && c <= kScreenCols; }
-  Cell& at(int r, int c) { return cells[r - 1][c - 1]; }
-};
-
-namespace {
-bool isHelpKey(int k) { return k == kF1 || k == kShiftF1; }
 bool blankCell(const Cell& c) { return c.ch == ' ' || c.ch == 0; }
-bool numeric(Picture p) {
-  return p == Picture::kNumber || p == Picture::kNumberZeros || p == Picture::kNumberBlank;
-}
-
-// A value formatted for a field of the picture and width.
-std::string formatText(Picture pic, int width, std::string_view text) {
-  const auto w = static_cast<std::size_t>(std::max(0, width));
-  std::string out;
-  switch (pic) {
-    case Picture::kText:
-      out = std::string(text.substr(0, w));
-      break;
-    case Picture::kCentred: {
-      std::string_view t = trimBlanks(text).substr(0, w);
-      out = std::string((w - t.size()) / 2, ' ') + std::string(t);
-      break;
-    }
-    case Picture::kNumber:
-    case Picture::kNumberZeros:
-    case Picture::kNumberBlank: {
-      std::string_view t = trimBlanks(text);
-      bool digits = !t.empty();
-      std::size_t start = (!t.empty() && t.front() == '-') ? 1 : 0;
-      if (start == t.size()) digits = false;
-      for (std::size_t i = start; i < t.size(); ++i)
-        if (t[i] < '0' || t[i] > '9') digits = false;
-      if (!digits) {
-        // Not a number: shown as it is, right-aligned.
-        std::string s(t.substr(0, w));
-        out = std::string(w - s.size(), ' ') + s;
-        break;
-      }
-      long v = textToNumber(t);
-      if (v == 0 && pic == Picture::kNumberBlank) {
-        out.clear();
-        break;
-      }
-      std::string d = std::to_string(v < 0 ? -v : v);
-      std::string sign = v < 0 ? "-" : "";
-      if (d.size() + sign.size() > w) {
-        out = std::string(w, '*');   // does not fit
-      } else if (pic == Picture::kNumberZeros) {
-        out = sign + std::string(w - d.size() - sign.size(), '0') + d;
-      } else {
-        out = std::string(w - d.size() - sign.size(), ' ') + sign + d;
-      }
-      break;
-    }
-  }
-  out.resize(w, ' ');
-  return out;
-}
 }  // namespace
 
 // ----- Window internals ----------------------------------------------------
@@ -281,7 +88,6 @@ struct Window::Impl {
   void updateElement(int fi, int element);
 
   bool pickRowBlank(const Field& f, int row) const;
-  int pickStep(const Field& f, int from, int dir) const;   // next non-blank row, 0 none
   void drawBar(int fi, int row);
   void hideBar(int fi);
   void drawMenu(int fi, int item);
@@ -499,12 +305,6 @@ bool Window::Impl::pickRowBlank(const Field& f, int row) const {
   return true;
 }
 
-int Window::Impl::pickStep(const Field& f, int from, int dir) const {
-  for (int row = from + dir; row >= 1 && row <= f.count; row += dir)
-    if (!pickRowBlank(f, row)) return row;
-  return 0;
-}
-
 void Window::Impl::drawBar(int fi, int row) {
   hideBar(fi);
   if (row < 1) return;
@@ -569,8 +369,7 @@ Window::Impl::Outcome Window::Impl::runEntry(int stop) {
   const int width = std::max(0, f.width);
   const int fieldNo = fi + 1;
   const int r = rowOf(f, element);
-  int pos = 0;
-  bool fresh = true;   // the first printable key replaces the contents
+  LineEditor editor(t, width, numericPicture(f.picture));
   auto leave = [&](int key, Outcome::Kind kind) {
     drawEntry(fi, element, false);
     s.cursorRow = s.cursorCol = 0;
@@ -578,12 +377,12 @@ Window::Impl::Outcome Window::Impl::runEntry(int stop) {
   };
   // A number field keeps its normal form once the cursor leaves it.
   auto normalise = [&] {
-    if (numeric(f.picture)) t = formatText(f.picture, width, std::to_string(textToNumber(t)));
+    if (numericPicture(f.picture)) t = formatText(f.picture, width, std::to_string(textToNumber(t)));
   };
   for (;;) {
     drawEntry(fi, element, true);
     s.cursorRow = top + r - 1;
-    s.cursorCol = left + f.col - 1 + std::clamp(pos, 0, std::max(0, width - 1));
+    s.cursorCol = left + f.col - 1 + editor.cursor();
     if (!Screen::Impl::onScreen(s.cursorRow, s.cursorCol)) s.cursorRow = s.cursorCol = 0;
     const int k = s.readKey();
     if (isHelpKey(k)) {
@@ -591,10 +390,15 @@ Window::Impl::Outcome Window::Impl::runEntry(int stop) {
       continue;
     }
     if (s.terminating(k)) return leave(k, Outcome::kEnd);
-    switch (k) {
-      case kEnter:
-      case kTab:
-      case kDown: {
+    const LineEditor::Step step = editor.feed(k, s.insert);
+    t = editor.text();
+    switch (step) {
+      case LineEditor::Step::kEditing:
+        break;
+      case LineEditor::Step::kRefused:
+        screen.beep();
+        break;
+      case LineEditor::Step::kComplete: {
         const Binding& b = fs[static_cast<std::size_t>(fi)].binding[static_cast<std::size_t>(element - 1)];
         if (b.set) {
           b.set(t);
@@ -605,77 +409,13 @@ Window::Impl::Outcome Window::Impl::runEntry(int stop) {
         next = (stop + 1) % static_cast<int>(stops.size());
         return leave(k, Outcome::kEnd);
       }
-      case kShiftTab:
-      case kUp:
+      case LineEditor::Step::kBack:
         if (stop == 0) {
           screen.beep();
           break;
         }
         normalise();
         return leave(k, Outcome::kBack);
-      case kLeft:
-        pos = std::max(0, pos - 1);
-        fresh = false;
-        break;
-      case kRight:
-        pos = std::min(std::max(0, width - 1), pos + 1);
-        fresh = false;
-        break;
-      case kHome:
-        pos = 0;
-        fresh = false;
-        break;
-      case kEnd: {
-        std::size_t end = t.find_last_not_of(' ');
-        pos = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
-        fresh = false;
-        break;
-      }
-      case kBackspace:
-        if (pos > 0 && pos <= width) {
-          t.erase(static_cast<std::size_t>(pos - 1), 1);
-          t.push_back(' ');
-          --pos;
-        }
-        fresh = false;
-        break;
-      case kDel:
-        if (pos < width) {
-          t.erase(static_cast<std::size_t>(pos), 1);
-          t.push_back(' ');
-        }
-        fresh = false;
-        break;
-      case kIns:
-        s.insert = !s.insert;
-        break;
-      default: {
-        if (!isPrintableKey(k) || width == 0 || (numeric(f.picture) && (k < '0' || k > '9'))) {
-          screen.beep();
-          break;
-        }
-        if (fresh) {
-          t.assign(static_cast<std::size_t>(width), ' ');
-          pos = 0;
-          fresh = false;
-        }
-        const char ch = static_cast<char>(k);
-        if (pos >= width) {
-          screen.beep();
-        } else if (s.insert) {
-          if (t.back() != ' ') {
-            screen.beep();   // full: nothing would fit
-          } else {
-            t.insert(t.begin() + pos, ch);
-            t.pop_back();
-            ++pos;
-          }
-        } else {
-          t[static_cast<std::size_t>(pos)] = ch;
-          ++pos;
-        }
-        break;
-      }
     }
   }
 }
@@ -686,9 +426,8 @@ Window::Impl::Outcome Window::Impl::runPick(int stop) {
   FieldState& st = fs[static_cast<std::size_t>(fi)];
   const Binding& b = st.binding[0];
   hideBar(fi);   // the rows may have changed since it was drawn
-  int row = b.get ? static_cast<int>(textToNumber(b.get())) : st.last;
-  if (row < 1 || row > f.count || pickRowBlank(f, row)) row = pickStep(f, 0, 1);
-  drawBar(fi, row);
+  PickBar bar(f.count, [this, &f](int row) { return pickRowBlank(f, row); });
+  drawBar(fi, bar.start(b.get ? static_cast<int>(textToNumber(b.get())) : st.last));
   s.cursorRow = s.cursorCol = 0;
   for (;;) {
     const int k = s.readKey();
@@ -696,33 +435,25 @@ Window::Impl::Outcome Window::Impl::runPick(int stop) {
       screen.showHelp(topic(&f));
       continue;
     }
-    bool ends = s.terminating(k) || isPrintableKey(k);
-    int to = -1;
-    if (!ends) {
-      switch (k) {
-        case kEnter: case kPgUp: case kPgDn: case kIns: case kDel: case kCtrlPgUp: case kCtrlPgDn:
-          ends = true;
-          break;
-        case kUp: case kLeft: case kShiftTab: to = row ? pickStep(f, row, -1) : 0; break;
-        case kDown: case kRight: case kTab: to = row ? pickStep(f, row, 1) : 0; break;
-        case kHome: to = pickStep(f, 0, 1); break;
-        case kEnd: to = pickStep(f, f.count + 1, -1); break;
-        default: break;
+    const PickBar::Step step = s.terminating(k) ? PickBar::Step::kEnds : bar.feed(k);
+    switch (step) {
+      case PickBar::Step::kEnds: {
+        const int row = bar.row();
+        if (row > 0) {
+          if (b.set) b.set(std::to_string(row));
+          st.last = row;
+        }
+        next = stop;
+        return Outcome{Outcome::kEnd, Accepted{k, fi + 1, row, 1}};
       }
-    }
-    if (ends) {
-      if (row > 0) {
-        if (b.set) b.set(std::to_string(row));
-        st.last = row;
-      }
-      next = stop;
-      return Outcome{Outcome::kEnd, Accepted{k, fi + 1, row, 1}};
-    }
-    if (to > 0) {
-      row = to;
-      drawBar(fi, row);
-    } else if (to < 0) {
-      screen.beep();
+      case PickBar::Step::kMoved:
+        drawBar(fi, bar.row());
+        break;
+      case PickBar::Step::kRefused:
+        screen.beep();
+        break;
+      case PickBar::Step::kStays:
+        break;
     }
   }
 }
@@ -732,10 +463,8 @@ Window::Impl::Outcome Window::Impl::runMenu(int stop) {
   const Field& f = layout.fields[static_cast<std::size_t>(fi)];
   FieldState& st = fs[static_cast<std::size_t>(fi)];
   const Binding& b = st.binding[0];
-  const int n = static_cast<int>(f.items.size());
-  int item = b.get ? static_cast<int>(textToNumber(b.get())) : st.last;
-  if (item < 1 || item > n) item = st.bar > 0 ? st.bar : (n > 0 ? 1 : 0);
-  drawMenu(fi, item);
+  MenuBar menu(static_cast<int>(f.items.size()));
+  drawMenu(fi, menu.start(b.get ? static_cast<int>(textToNumber(b.get())) : st.last, st.bar));
   s.cursorRow = s.cursorCol = 0;
   for (;;) {
     const int k = s.readKey();
@@ -743,25 +472,25 @@ Window::Impl::Outcome Window::Impl::runMenu(int stop) {
       screen.showHelp(topic(&f));
       continue;
     }
-    if (k == kEnter || s.terminating(k)) {
-      if (item > 0) {
-        if (b.set) b.set(std::to_string(item));
-        st.last = item;
+    const MenuBar::Step step = s.terminating(k) ? MenuBar::Step::kChosen : menu.feed(k);
+    switch (step) {
+      case MenuBar::Step::kChosen: {
+        const int item = menu.item();
+        if (item > 0) {
+          if (b.set) b.set(std::to_string(item));
+          st.last = item;
+        }
+        next = stop;
+        return Outcome{Outcome::kEnd, Accepted{k, fi + 1, item, 1}};
       }
-      next = stop;
-      return Outcome{Outcome::kEnd, Accepted{k, fi + 1, item, 1}};
-    }
-    int to = item;
-    switch (k) {
-      case kUp: case kLeft: to = std::max(1, item - 1); break;
-      case kDown: case kRight: to = std::min(n, item + 1); break;
-      case kHome: to = 1; break;
-      case kEnd: to = n; break;
-      default: screen.beep(); continue;
-    }
-    if (n > 0 && to != item) {
-      item = to;
-      drawMenu(fi, item);
+      case MenuBar::Step::kMoved:
+        drawMenu(fi, menu.item());
+        break;
+      case MenuBar::Step::kRefused:
+        screen.beep();
+        break;
+      case MenuBar::Step::kStays:
+        break;
     }
   }
 }
@@ -1004,77 +733,5 @@ void Screen::setHelpFile(std::string path) { impl_->helpPath = std::move(path); 
 
 void Screen::refresh() { impl_->present(); }
 void Screen::beep() { impl_->term.beep(); }
-
-// ----- Help window ---------------------------------------------------------
-
-namespace {
-constexpr int kHelpRows = 20, kHelpCols = 64;
-constexpr int kHelpFirst = 4, kHelpLast = 17;   // text rows
-constexpr int kHelpTextCol = 4, kHelpTextWidth = 58;
-constexpr std::string_view kNoHelp = "No help is available for this topic.";
-constexpr Text kHelpTexts[] = {
-    {19, 4, "PgUp/PgDn-Page  \x18\x19-Scroll  Esc/Enter-Close"},
-};
-constexpr WindowLayout kHelpWindow{.rows = kHelpRows, .cols = kHelpCols,
-                                   .row = (kScreenRows - kHelpRows) / 2 + 1,
-                                   .col = (kScreenCols - kHelpCols) / 2 + 1,
-                                   .colour = 0x30, .texts = kHelpTexts};
-}  // namespace
-
-void Screen::showHelp(std::string_view topic) {
-  Impl& s = *impl_;
-  std::optional<help::Topic> t = topic.empty() ? std::nullopt : help::loadTopic(s.helpPath, topic);
-  std::string title = "HELP";
-  if (t && !t->title.empty()) title += ": " + t->title;
-  else if (!topic.empty()) title += ": " + utf8ToCp437(topic);
-  std::vector<std::string> lines =
-      t && !t->lines.empty() ? help::wrap(t->lines, kHelpTextWidth) : std::vector<std::string>{std::string(kNoHelp)};
-  const int page = kHelpLast - kHelpFirst + 1;
-  const int count = static_cast<int>(lines.size());
-  const int maxFirst = std::max(0, count - page);
-
-  // The help window keeps the placement point, display colour and cursor of
-  // the window it was called from, however it ends.
-  struct Keep {
-    Impl& s;
-    bool placed = s.placed;
-    int placeRow = s.placeRow, placeCol = s.placeCol, colour = s.colour;
-    int cursorRow = s.cursorRow, cursorCol = s.cursorCol;
-    ~Keep() {
-      s.placed = placed;
-      s.placeRow = placeRow;
-      s.placeCol = placeCol;
-      s.colour = colour;
-      s.cursorRow = cursorRow;
-      s.cursorCol = cursorCol;
-    }
-  } keep{s};
-  s.colour = -1;
-  Window w(*this, kHelpWindow, popupParts(PopupStyle{kHelpRows, kHelpCols, {3, 18}}));
-  std::string head = title.substr(0, static_cast<std::size_t>(kHelpCols - 4));
-  w.showText(2, 2 + (kHelpCols - 1 - static_cast<int>(head.size())) / 2, head);
-  int first = 0;
-  for (;;) {
-    for (int r = kHelpFirst; r <= kHelpLast; ++r) {
-      int i = first + r - kHelpFirst;
-      std::string text = i < count ? lines[static_cast<std::size_t>(i)] : std::string();
-      text.resize(static_cast<std::size_t>(kHelpTextWidth), ' ');
-      w.showText(r, kHelpTextCol, text);
-    }
-    w.showText(19, kHelpCols - 3, std::string(first > 0 ? "\x18" : " ") + (first < maxFirst ? "\x19" : " "));
-    s.cursorRow = s.cursorCol = 0;
-    int k = s.readKey();
-    if (k == kEsc || k == kEnter) break;
-    switch (k) {
-      case kPgDn: first = std::min(maxFirst, first + page); break;
-      case kPgUp: first = std::max(0, first - page); break;
-      case kDown: first = std::min(maxFirst, first + 1); break;
-      case kUp: first = std::max(0, first - 1); break;
-      case kHome: first = 0; break;
-      case kEnd: first = maxFirst; break;
-      default: break;
-    }
-  }
-}
 
 }  // namespace kl

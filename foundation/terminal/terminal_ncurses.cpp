@@ -22,6 +22,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/screen/cell_writer.h"
+#include "foundation/screen/key_decoder.h"
+
 namespace kl {
 
 namespace {
@@ -75,6 +78,8 @@ void writeAll(const char* p, std::size_t n) {
     n -= static_cast<std::size_t>(w);
   }
 }
+
+void writeAll(const std::string& s) { writeAll(s.data(), s.size()); }
 
 // Signal-safe: leaves curses' screen by the prepared bytes.
 void resetFromSignal() {
@@ -154,18 +159,6 @@ void chooseLocale() {
     std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
-// PC colours by name onto the terminal's (ANSI) colour numbers.
-constexpr int kAnsiColour[8] = {
-    0,  // 0 black
-    4,  // 1 blue
-    2,  // 2 green
-    6,  // 3 cyan
-    1,  // 4 red
-    5,  // 5 magenta
-    3,  // 6 brown (yellow)
-    7,  // 7 light grey (white)
-};
-
 // Our own codes for key strings the terminal description names but curses has
 // not bound (out of the range curses hands out).
 constexpr int kPrivateCtrlPgUp = 0x1F00;
@@ -181,29 +174,14 @@ constexpr int kPrivateCtrlPgDn = 0x1F01;
 // so that the refresh wgetch does by itself finds nothing to write.
 struct NcursesTerminal::Impl {
   CellGrid last{};    // what the program last presented
-  CellGrid drawn{};   // what the terminal shows
-  bool drawnValid = false;
+  CellWriter writer;  // what the terminal shows, and the bytes to change it
   int cursorRow = 0, cursorCol = 0;
   int cursorShown = -1;
   bool tooSmall = false;
 
   bool colour = false;
   bool sixteen = false;        // bright colours as 90..97
-  bool erase = false;          // erase_chars fills with the current background
-  bool skipLastCell = false;   // writing the bottom-right cell would scroll
-  std::string glyph[256];      // each code-page-437 byte as UTF-8
   std::string cup, ech;        // cursor_address, erase_chars
-
-  // A set of SGR attributes: colours as their SGR numbers, -1 the default.
-  struct Pen {
-    int fg = -1, bg = -1;
-    bool bold = false, blink = false, reverse = false;
-    bool operator==(const Pen&) const = default;
-  };
-  Pen pen;                  // what the terminal uses now
-  bool penKnown = false;    // false: anything, write the whole pen
-  int atRow = -1, atCol = -1;   // the cursor; -1: not known
-  std::string out;          // bytes of the update in hand
 
   KeyDecoder decoder;
   std::unordered_map<int, int> keys;   // curses key code -> our key
@@ -211,11 +189,7 @@ struct NcursesTerminal::Impl {
 
   void setUp();
   void buildKeyMap();
-  Pen penFor(uint8_t attr) const;
-  void setPen(const Pen& want);
-  void moveTo(int r, int c);
   void flush();
-  void forgetState();
   void draw(const CellGrid& cells);
   void placeCursor();
   void showCursor(int v);
@@ -300,121 +274,36 @@ void NcursesTerminal::Impl::buildKeyMap() {
   }
 }
 
+// The terminal description's capabilities for the writer: its cursor
+// addressing and erase sequences worked out by the library.
 void NcursesTerminal::Impl::setUp() {
-  for (int b = 0; b < 256; ++b) glyph[b] = cp437ToUtf8(std::string(1, static_cast<char>(b)));
   cup = capability("cup");
   ech = capability("ech");
-  erase = colour && tigetflag("bce") > 0 && !ech.empty();
-  skipLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
-}
-
-NcursesTerminal::Impl::Pen NcursesTerminal::Impl::penFor(uint8_t attr) const {
-  const int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
-  const bool bright = fg >= 8;
-  Pen p;
-  p.blink = (attr & 0x80) != 0;
-  if (!colour) {
-    p.reverse = bg != 0;
-    p.bold = bright;
-    return p;
+  TerminalCaps caps;
+  caps.colour = colour;
+  caps.sixteen = sixteen;
+  caps.skipLastCell = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  if (!cup.empty()) {
+    caps.cursorAddress = [this](int r, int c) {
+      const char* moved = tiparm(cup.c_str(), r, c);
+      return moved != nullptr ? std::string(moved) : std::string();
+    };
   }
-  p.fg = (bright && sixteen ? 90 : 30) + kAnsiColour[fg & 7];
-  p.bold = bright && !sixteen;
-  p.bg = 40 + kAnsiColour[bg];
-  return p;
-}
-
-// One SGR sequence with only what changed; a reset first when something has
-// to be switched off (or the terminal's state is not known).
-void NcursesTerminal::Impl::setPen(const Pen& want) {
-  if (penKnown && pen == want) return;
-  const bool reset = !penKnown || (pen.bold && !want.bold) || (pen.blink && !want.blink) ||
-                     (pen.reverse && !want.reverse) || (pen.fg >= 0 && want.fg < 0) ||
-                     (pen.bg >= 0 && want.bg < 0);
-  const Pen from = reset ? Pen{} : pen;
-  std::string params;
-  auto add = [&](int n) {
-    if (!params.empty()) params += ';';
-    params += std::to_string(n);
-  };
-  if (reset) add(0);
-  if (want.bold && !from.bold) add(1);
-  if (want.blink && !from.blink) add(5);
-  if (want.reverse && !from.reverse) add(7);
-  if (want.fg >= 0 && want.fg != from.fg) add(want.fg);
-  if (want.bg >= 0 && want.bg != from.bg) add(want.bg);
-  out += "\x1b[" + params + "m";
-  pen = want;
-  penKnown = true;
-}
-
-void NcursesTerminal::Impl::moveTo(int r, int c) {
-  if (atRow == r && atCol == c) return;
-  const char* moved = cup.empty() ? nullptr : tiparm(cup.c_str(), r, c);
-  if (moved != nullptr) out += moved;
-  else out += "\x1b[" + std::to_string(r + 1) + ";" + std::to_string(c + 1) + "H";
-  atRow = r;
-  atCol = c;
+  if (colour && tigetflag("bce") > 0 && !ech.empty()) {
+    caps.eraseChars = [this](int n) {
+      const char* e = tiparm(ech.c_str(), n);
+      return e != nullptr ? std::string(e) : std::string();
+    };
+  }
+  writer = CellWriter(std::move(caps));
 }
 
 void NcursesTerminal::Impl::flush() {
+  const std::string out = writer.take();
   writeAll(out.data(), out.size());
-  out.clear();
 }
 
-// After curses has written (or the terminal was given back) the attributes
-// and the cursor are wherever it left them.
-void NcursesTerminal::Impl::forgetState() {
-  penKnown = false;
-  atRow = atCol = -1;
-}
-
-// Writes the cells that differ from what the terminal shows, in runs along
-// each row (short stretches of unchanged cells are written over rather than
-// jumped, which costs less than a cursor move). Blanks that end a run are
-// erased instead of written where that is shorter.
-void NcursesTerminal::Impl::draw(const CellGrid& cells) {
-  constexpr int kJoinGap = 4;
-  auto changed = [&](int r, int c) { return !drawnValid || !(drawn[r][c] == cells[r][c]); };
-  auto blank = [](const Cell& cell) { return cell.ch == ' ' || cell.ch == 0; };
-  for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenCols;) {
-      if (!changed(r, c)) {
-        ++c;
-        continue;
-      }
-      int end = c + 1;
-      for (int j = end; j < kScreenCols && j - end < kJoinGap; ++j)
-        if (changed(r, j)) end = j + 1;
-      if (skipLastCell && r == kScreenRows - 1 && end == kScreenCols) --end;
-      int text = end;   // cells up to here are written, the rest erased
-      std::string erasing;
-      if (erase && end > c && blank(cells[r][end - 1])) {
-        const int bg = cells[r][end - 1].attr & 0x70;
-        while (text > c && blank(cells[r][text - 1]) && (cells[r][text - 1].attr & 0x70) == bg)
-          --text;
-        const char* e = tiparm(ech.c_str(), end - text);
-        if (e != nullptr && static_cast<int>(std::strlen(e)) < end - text) erasing = e;
-        else text = end;
-      }
-      if (end > c) moveTo(r, c);
-      for (int k = c; k < text; ++k) {
-        setPen(penFor(cells[r][k].attr));
-        out += glyph[cells[r][k].ch];
-      }
-      if (!erasing.empty()) {
-        setPen(penFor(cells[r][text].attr));
-        out += erasing;
-      }
-      // At the last column the cursor may wait to wrap: its place is unsure.
-      atCol = text < kScreenCols ? text : -1;
-      if (atCol < 0) atRow = -1;
-      for (int k = c; k < end; ++k) drawn[r][k] = cells[r][k];
-      c = std::max(end, c + 1);
-    }
-  }
-  drawnValid = true;
-}
+void NcursesTerminal::Impl::draw(const CellGrid& cells) { writer.draw(cells); }
 
 // Visibility goes through curses, which then shows the cursor again when it
 // gives the terminal back.
@@ -427,7 +316,7 @@ void NcursesTerminal::Impl::showCursor(int v) {
 void NcursesTerminal::Impl::placeCursor() {
   const bool inside =
       cursorRow > 0 && cursorCol > 0 && cursorRow <= kScreenRows && cursorCol <= kScreenCols;
-  if (inside) moveTo(cursorRow - 1, cursorCol - 1);
+  if (inside) writer.moveTo(cursorRow - 1, cursorCol - 1);
   flush();
   showCursor(inside ? 1 : 0);
 }
@@ -436,11 +325,11 @@ void NcursesTerminal::Impl::showMessage() {
   int rows = getmaxy(stdscr), cols = getmaxx(stdscr);
   // Curses draws the message and takes the terminal to be in plain
   // attributes: make it so.
-  out += capability("sgr0");
   flush();
-  forgetState();
+  writeAll(capability("sgr0"));
+  writer.forgetState();
   werase(stdscr);
-  drawnValid = false;
+  writer.forgetScreen();
   showCursor(0);
   // Words wrapped to the width there is.
   std::string text = kTooSmallMessage, line;
@@ -468,13 +357,13 @@ void NcursesTerminal::Impl::showMessage() {
 // Curses clears the screen (in the terminal's own colours, and first takes
 // the terminal back if it was given up), then every cell is written.
 void NcursesTerminal::Impl::redrawAll() {
-  out += capability("sgr0");
   flush();
+  writeAll(capability("sgr0"));
   werase(stdscr);
   clearok(curscr, TRUE);
   wrefresh(stdscr);
-  forgetState();
-  drawnValid = false;
+  writer.forgetState();
+  writer.forgetScreen();
   draw(last);
   placeCursor();
 }
@@ -501,7 +390,7 @@ void NcursesTerminal::Impl::afterStop() {
   if (g_continued == 0) return;
   g_continued = 0;
   if (!g_active.load() || g_screen == nullptr) return;
-  forgetState();
+  writer.forgetState();
   checkSize();
 }
 

@@ -91,14 +91,22 @@ int tmux(const std::vector<std::string>& args, std::string* out = nullptr) {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool waitUntil(double seconds, const auto& done) {
+// Polls `done` until it holds; each look costs a tmux client's start.
+// `changed` tells whether it held only after a first look that failed.
+bool waitUntil(double seconds, const auto& done, bool* changed = nullptr) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (done()) return true;
+  for (bool first = true;; first = false) {
+    if (done()) {
+      if (changed != nullptr) *changed = !first;
+      return true;
+    }
     if (std::chrono::steady_clock::now() >= until) return false;
-    sleepMs(50);
+    sleepMs(10);
   }
 }
+
+// Longer than the program's escape delay, with room for a busy machine.
+constexpr auto kEscapePause = std::chrono::milliseconds(150);
 
 }  // namespace
 
@@ -148,15 +156,31 @@ bool TmuxSession::available() {
   return yes;
 }
 
+// A screen that came only after the Escape was sent shows that the program
+// has read it alone: the next key need not wait out the pause.
+bool TmuxSession::waitForScreen(double seconds, const std::function<bool()>& done) const {
+  bool changed = false;
+  if (!waitUntil(seconds, done, &changed)) return false;
+  if (changed) escapeSent_ = {};
+  return true;
+}
+
+void TmuxSession::afterEscape() {
+  const auto ready = escapeSent_ + kEscapePause;
+  if (std::chrono::steady_clock::now() < ready) std::this_thread::sleep_until(ready);
+}
+
 void TmuxSession::send(std::string_view keys) {
   std::istringstream in{std::string(keys)};
   for (std::string key; in >> key;) {
+    afterEscape();
     tmux({"-L", name_, "send-keys", "-t", "main", key});
-    if (key == "Escape" || key == "Esc" || key == "C-[") sleepMs(150);
+    if (key == "Escape" || key == "Esc" || key == "C-[") escapeSent_ = std::chrono::steady_clock::now();
   }
 }
 
 void TmuxSession::sendLiteral(std::string_view text) {
+  afterEscape();
   tmux({"-L", name_, "send-keys", "-t", "main", "-l", "--", std::string(text)});
 }
 
@@ -179,8 +203,60 @@ std::string TmuxSession::query(const std::string& format) const {
   return out;
 }
 
+std::vector<std::string> TmuxSession::linesOf(const std::string& pane) {
+  std::vector<std::string> out;
+  std::istringstream in(pane);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> TmuxSession::lines() const {
+  std::vector<std::string> out = linesOf(capture());
+  if (out.size() < 25) out.resize(25);
+  return out;
+}
+
+std::string TmuxSession::columns(const std::string& line, int col, int width) {
+  std::vector<std::string> cells;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t n = 1;
+    while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+    cells.push_back(line.substr(i, n));
+    i += n;
+  }
+  if (cells.size() < static_cast<std::size_t>(col - 1 + width))
+    cells.resize(static_cast<std::size_t>(col - 1 + width), " ");
+  std::string out;
+  for (int c = col; c < col + width; ++c) out += cells[static_cast<std::size_t>(c - 1)];
+  return out;
+}
+
 bool TmuxSession::waitFor(std::string_view text, double seconds) const {
-  return waitUntil(seconds, [&] { return capture().find(text) != std::string::npos; });
+  return waitForScreen(seconds, [&] { return capture().find(text) != std::string::npos; });
+}
+
+bool TmuxSession::waitGone(std::string_view text, double seconds) const {
+  return waitForScreen(seconds, [&] { return capture().find(text) == std::string::npos; });
+}
+
+bool TmuxSession::waitForAnything(double seconds) const {
+  return waitForScreen(seconds, [&] { return capture().find_first_not_of(" \n") != std::string::npos; });
+}
+
+bool TmuxSession::waitForRow(int row, const std::vector<std::string>& texts, double seconds) const {
+  return waitForLines(
+      [&](const std::vector<std::string>& l) {
+        if (row < 1 || static_cast<std::size_t>(row) > l.size()) return false;
+        for (const auto& t : texts)
+          if (l[static_cast<std::size_t>(row - 1)].find(t) == std::string::npos) return false;
+        return true;
+      },
+      seconds);
+}
+
+bool TmuxSession::waitForLines(const std::function<bool(const std::vector<std::string>&)>& done,
+                               double seconds) const {
+  return waitForScreen(seconds, [&] { return done(lines()); });
 }
 
 bool TmuxSession::waitForExit(double seconds) const {

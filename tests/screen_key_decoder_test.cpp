@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/terminal/terminal_ncurses.h"
+#include "foundation/screen/key_decoder.h"
 
 namespace kl {
 namespace {

@@ -1,0 +1,83 @@
+#include "foundation/screen/line_editor.h"
+
+#include <algorithm>
+
+#include "foundation/base/keys.h"
+
+namespace kl {
+
+LineEditor::LineEditor(std::string text, int width, bool digitsOnly)
+    : text_(std::move(text)), width_(std::max(0, width)), digitsOnly_(digitsOnly) {
+  text_.resize(static_cast<std::size_t>(width_), ' ');
+}
+
+int LineEditor::cursor() const { return std::clamp(pos_, 0, std::max(0, width_ - 1)); }
+
+LineEditor::Step LineEditor::feed(int k, bool& insert) {
+  switch (k) {
+    case kEnter:
+    case kTab:
+    case kDown:
+      return Step::kComplete;
+    case kShiftTab:
+    case kUp:
+      return Step::kBack;
+    case kLeft:
+      pos_ = std::max(0, pos_ - 1);
+      fresh_ = false;
+      return Step::kEditing;
+    case kRight:
+      pos_ = std::min(std::max(0, width_ - 1), pos_ + 1);
+      fresh_ = false;
+      return Step::kEditing;
+    case kHome:
+      pos_ = 0;
+      fresh_ = false;
+      return Step::kEditing;
+    case kEnd: {
+      std::size_t end = text_.find_last_not_of(' ');
+      pos_ = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
+      fresh_ = false;
+      return Step::kEditing;
+    }
+    case kBackspace:
+      if (pos_ > 0 && pos_ <= width_) {
+        text_.erase(static_cast<std::size_t>(pos_ - 1), 1);
+        text_.push_back(' ');
+        --pos_;
+      }
+      fresh_ = false;
+      return Step::kEditing;
+    case kDel:
+      if (pos_ < width_) {
+        text_.erase(static_cast<std::size_t>(pos_), 1);
+        text_.push_back(' ');
+      }
+      fresh_ = false;
+      return Step::kEditing;
+    case kIns:
+      insert = !insert;
+      return Step::kEditing;
+    default:
+      break;
+  }
+  if (!isPrintableKey(k) || width_ == 0 || (digitsOnly_ && (k < '0' || k > '9'))) return Step::kRefused;
+  if (fresh_) {
+    text_.assign(static_cast<std::size_t>(width_), ' ');
+    pos_ = 0;
+    fresh_ = false;
+  }
+  const char ch = static_cast<char>(k);
+  if (pos_ >= width_) return Step::kRefused;
+  if (insert) {
+    if (text_.back() != ' ') return Step::kRefused;   // full: nothing would fit
+    text_.insert(text_.begin() + pos_, ch);
+    text_.pop_back();
+  } else {
+    text_[static_cast<std::size_t>(pos_)] = ch;
+  }
+  ++pos_;
+  return Step::kEditing;
+}
+
+}  // namespace kl
