@@ -303,9 +303,11 @@ std::string startIn(const std::string& dir) {
 }
 
 // A start-up key, then Esc, "y", Enter for a family screen if one came up.
+// Past the start-up window to the family screen, then out with Esc and "y".
 void leave(TmuxSession& s) {
   s.send("Space");
-  if (!s.waitForExit(2)) s.send("Escape y Enter");
+  s.waitFor("Individ:");
+  s.send("Escape y Enter");
 }
 
 TEST(Terminal, ProgramStartsSettlesTheConfigurationAndEnds) {
