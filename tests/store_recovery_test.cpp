@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -225,7 +226,9 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
       SCOPED_TRACE(std::string(m.what) + ", call " + std::to_string(n));
       ASSERT_LT(n, 200) << "the unit never completes";
       test::copyDirectory(base, dir);
-      FaultEnv env;
+      // Whatever was never synced is gone before each reopen.
+      auto disk = std::make_unique<ForgetfulEnv>();
+      FaultEnv env(disk.get());
       bool ok, fired;
       {
         Database db(&env);
@@ -248,6 +251,7 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
         runUnit(db, 6);
         ASSERT_TRUE(db.store.commit()) << db.store.error();
       }
+      disk->crash();
       std::string problem;
       const std::string got = snapshot(dir, &problem);
       EXPECT_EQ(problem, "");
@@ -257,17 +261,20 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
       // state before or after, never a mix; a reported success is after.
       test::copyDirectory(base, dir);
       env.clear();
+      disk = std::make_unique<ForgetfulEnv>();
+      FaultEnv env2(disk.get());
       {
-        Database db(&env);
+        Database db(&env2);
         nameFiles(db, dir);
         ASSERT_TRUE(db.store.attach(dir));
         runUnit(db, 5);
         if (m.sync)
-          env.failSync(n, m.persistent, m.err);
+          env2.failSync(n, m.persistent, m.err);
         else
-          env.failWrite(n, m.persistent, m.err);
+          env2.failWrite(n, m.persistent, m.err);
         ok = db.store.commit();
       }  // closing with faults still in force
+      disk->crash();
       const std::string reopened = snapshot(dir, &problem);
       EXPECT_EQ(problem, "");
       EXPECT_TRUE(reopened == after || (!ok && reopened == before)) << (ok ? "committed" : "failed");
@@ -275,6 +282,54 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
     }
     EXPECT_GT(failures, 3) << m.what;
   }
+}
+
+// The machine stops at every call of three units in turn, and what was
+// never synced is lost: the store reopens in the state after the last unit
+// whose commit said yes. Each fsync of the commit is needed for this.
+TEST(StoreCrash, AStopAtEveryCallLosingUnsyncedDataKeepsEveryCommittedUnit) {
+  Reference ref;
+  test::TempDir tmpBase, tmpDir;
+  const std::string base = tmpBase.path(), dir = tmpDir.path();
+  makeInitial(base);
+  {
+    Database db;
+    nameFiles(db, base);
+    db.store.attach(base);
+    for (int k = 1; k <= 4; ++k) runUnit(db, k);
+    ASSERT_TRUE(db.store.commit());
+  }
+  int stops = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("stopped at call " + std::to_string(n));
+    ASSERT_LT(n, 500);
+    test::copyDirectory(base, dir);
+    ForgetfulEnv disk;
+    FaultEnv env(&disk);
+    int calls = 0;
+    env.beforeOp = [&](FaultEnv::Op) {
+      if (++calls == n) disk.kill();
+    };
+    int reported = 4;
+    {
+      Database db(&env);
+      nameFiles(db, dir);
+      ASSERT_TRUE(db.store.attach(dir));
+      for (int k = 5; k <= 7; ++k) {
+        runUnit(db, k);
+        if (db.store.commit() && !disk.dead()) reported = k;
+      }
+    }
+    const bool stopped = disk.dead();
+    disk.crash();
+    std::string problem;
+    const std::string got = snapshot(dir, &problem);
+    ASSERT_EQ(problem, "");
+    ASSERT_TRUE(got == ref.after(reported)) << "not the state after unit " << reported;
+    if (!stopped) break;
+    ++stops;
+  }
+  EXPECT_GT(stops, 30);
 }
 
 TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
