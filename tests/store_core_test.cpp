@@ -300,12 +300,25 @@ TEST_F(StoreTest, AddNumbersFromCountPlusOneAndStopsAtTheLimit) {
     ASSERT_TRUE(d.db.PLACE.add()) << i;
     ASSERT_EQ(d.db.PLACE.pointer(), i);
   }
+  ASSERT_TRUE(d.db.store.commit());
+  // A unit that finds a file full is rolled back whole: the change made
+  // before the add that failed goes too.
+  ASSERT_TRUE(d.db.PLACE.get(1));
+  d.db.PLA.NAME = "changed";
+  ASSERT_TRUE(d.db.PLACE.put());
   EXPECT_FALSE(d.db.PLACE.add());
   EXPECT_EQ(d.db.errorCode(), kFileFull);
   EXPECT_EQ(d.db.error(), "FILE FULL");
   EXPECT_EQ(d.db.PLACE.records(), 32767);
   EXPECT_EQ(d.db.PLACE_KEY.records(), 32767);
-  ASSERT_TRUE(d.db.store.commit());
+  d.db.PLA.NAME = "another";
+  EXPECT_TRUE(d.db.PLACE.get(2));   // later operations carry on ...
+  EXPECT_FALSE(d.db.store.commit());  // ... but the unit never commits
+  EXPECT_EQ(d.db.errorCode(), kFileFull);
+  EXPECT_EQ(d.db.store.errorFile(), "place.dat");
+  EXPECT_FALSE(d.db.store.dirty());
+  ASSERT_TRUE(d.db.PLACE.get(1));
+  EXPECT_EQ(d.db.PLA.NAME.clip(), "1");
   d.db.store.detach();
   Db again(dir);
   ASSERT_TRUE(again.db.PLACE.get(32767));
@@ -400,7 +413,7 @@ TEST_F(StoreTest, CreateEmptiesAFileAsPartOfTheUnit) {
   d.db.store.detach();
   Db again(dir);
   EXPECT_EQ(namesByKey(again), (std::vector<std::string>{"C^3#1"}));
-  EXPECT_EQ(fs::file_size(path("individ.dat")), 32u + 147u);
+  EXPECT_EQ(fs::file_size(path("individ.dat")), 32u + 147u + 4u);  // header, record, checksum
 }
 
 TEST_F(StoreTest, CreateMakesTheFileOnlyAtCommit) {
@@ -464,7 +477,7 @@ TEST_F(StoreTest, OpenErrorsNameTheSituation) {
       {path("individ.dat"), kFileNotFound, "FILE NOT FOUND"},
       {path("missing/individ.dat"), kPathNotFound, "PATH NOT FOUND"},
       {path("plain/individ.dat"), kPathNotFound, "PATH NOT FOUND"},
-      {path("sub"), kAccessDenied, "ACCESS DENIED"},
+      {path("sub"), kNotRegularFile, "NOT A REGULAR FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -645,25 +658,30 @@ TEST_F(StoreTest, KeyFilesThatDoNotMatchAreRebuiltSilently) {
   EXPECT_EQ(namesByKey(d), expect);
 }
 
-TEST_F(StoreTest, AMatchingKeyFileIsTakenAsSaved) {
+TEST_F(StoreTest, AKeyFileThatDisagreesWithTheRecordsIsRebuilt) {
   {
     Db d(dir);
     d.createAll();
     for (const char* n : {"D^1", "B^2", "C^3", "A^4", "E^5"}) d.person(n);
     ASSERT_TRUE(d.db.store.commit());
   }
-  // Swap the names of records 2 and 4 behind the store's back: a key file
-  // that is read (not rebuilt) still lists record 4 (A^4 when saved) first.
+  // Swap the names of records 2 and 4 behind the store's back, as a key
+  // file taken from a copy of the database would find them: its identity
+  // matches, its order (record 4, A^4 when saved, first) does not.
   std::vector<uint8_t> bytes = test::readBytes(path("individ.dat"));
-  std::swap_ranges(bytes.begin() + 32 + 147, bytes.begin() + 32 + 147 + 32, bytes.begin() + 32 + 3 * 147);
+  const std::size_t rec2 = 32 + 151, rec4 = 32 + 3 * 151;
+  std::swap_ranges(bytes.begin() + rec2, bytes.begin() + rec2 + 32, bytes.begin() + rec4);
   test::writeBytes(path("individ.dat"), bytes);
+  const std::vector<uint8_t> keyFile = test::readBytes(path("individ.key"));
   Db d(dir);
   std::vector<int32_t> order;
   for (int32_t n = 1; n <= 5; ++n) {
     ASSERT_TRUE(d.db.NAME_KEY.get(n));
     order.push_back(d.db.INDIVID.pointer());
   }
-  EXPECT_EQ(order, (std::vector<int32_t>{4, 2, 3, 1, 5}));
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 3, 1, 5}));  // A^4 B^2 C^3 D^1 E^5
+  d.db.store.detach();
+  EXPECT_NE(test::readBytes(path("individ.key")), keyFile) << "the rebuilt key is saved at close";
 }
 
 TEST(StoreChecksum, IsCrc32c) {

@@ -510,8 +510,9 @@ TEST(StoreCrash, ARecoveryKilledAtAnyPointIsDoneAgainAtTheNextOpen) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       FaultEnv env;
-      env.beforeOp = [](FaultEnv::Op op) {
-        if (op == FaultEnv::Op::kRemove) raise(SIGKILL);
+      int removes = 0;  // the first clears the way for the journal, the second is the commit point
+      env.beforeOp = [&removes](FaultEnv::Op op) {
+        if (op == FaultEnv::Op::kRemove && ++removes == 2) raise(SIGKILL);
       };
       Database db(&env);
       nameFiles(db, base);

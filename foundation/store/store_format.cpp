@@ -88,7 +88,7 @@ uint32_t crc32Portable(const void* data, std::size_t n, uint32_t crc) {
 void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]) {
   std::memset(out, 0, kHeaderSize);
   std::memcpy(out, kDataMagic, 8);
-  put16(out + 8, kFormatVersion);
+  put16(out + 8, kDataVersion);
   put16(out + 10, h.recordLength);
   put32(out + 12, h.generation);
   put64(out + 16, h.fileId);
@@ -97,12 +97,32 @@ void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]) {
 
 bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h) {
   if (std::memcmp(in, kDataMagic, 8) != 0) return false;
-  if (get16(in + 8) != kFormatVersion) return false;
+  if (get16(in + 8) != kDataVersion) return false;
   if (get32(in + 28) != crc32(in, 28)) return false;
   h->recordLength = get16(in + 10);
   h->generation = get32(in + 12);
   h->fileId = get64(in + 16);
   return h->recordLength > 0;
+}
+
+uint32_t recordCheck(const uint8_t* rec, std::size_t recLen, int32_t r) {
+  uint8_t number[4];
+  put32(number, static_cast<uint32_t>(r));
+  return crc32(rec, recLen, crc32(number, 4));
+}
+
+void FileData::setRecord(int32_t r, const uint8_t* bytes) {
+  uint8_t* p = rec(r);
+  std::memmove(p, bytes, recLen);
+  put32(p + recLen, recordCheck(p, recLen, r));
+}
+
+void FileData::appendRecord(const uint8_t* bytes) {
+  std::vector<uint8_t> b(slot);
+  std::memcpy(b.data(), bytes, recLen);
+  put32(b.data() + recLen, recordCheck(b.data(), recLen, count + 1));
+  recs.append(b.data(), slot);
+  ++count;
 }
 
 uint64_t newFileId() {

@@ -59,6 +59,19 @@ void FileData::buildIndex() {
   });
 }
 
+bool FileData::indexAgrees() const {
+  if (!hasKey) return true;
+  if (index.size() != static_cast<std::size_t>(count)) return false;
+  // Strictly rising in (key, record number): then no record is listed twice,
+  // and with as many entries as records, each is listed once.
+  for (std::size_t i = 0; i < index.size(); ++i) {
+    const int32_t r = index[i];
+    if (r < 1 || r > count) return false;
+    if (i > 0 && compareEntry(index[i - 1], keyOf(r), r) >= 0) return false;
+  }
+  return true;
+}
+
 void FileData::indexInsert(int32_t r) {
   if (!hasKey) return;
   index.insert(index.begin() + upperBound(keyOf(r), r), static_cast<uint16_t>(r));
@@ -104,33 +117,41 @@ bool entriesInRange(const uint16_t* e, std::size_t count, std::size_t n) {
 }
 }  // namespace
 
-bool loadKeyFile(Env& env, FileData& f) {
+int loadKeyFile(Env& env, FileData& f) {
   std::unique_ptr<EnvFile> file;
-  if (env.open(siblingPath(f.path, ".key"), OpenMode::kRead, &file) != 0) return false;
+  if (int err = env.open(siblingPath(f.path, ".key"), OpenMode::kRead, &file)) return err;
+  constexpr int kRebuild = ENOENT;
   const std::size_t n = static_cast<std::size_t>(f.count);
   uint64_t size = 0;
-  if (file->size(&size) != 0 || size != kKeyHeader + 2 * n + 4) return false;
+  if (file->size(&size) != 0 || size != kKeyHeader + 2 * n + 4) return kRebuild;
   uint8_t p[kKeyHeader];
   std::size_t got = 0;
-  if (file->read(0, p, kKeyHeader, &got) != 0 || got != kKeyHeader) return false;
-  if (std::memcmp(p, kKeyMagic, 8) != 0 || get16(p + 8) != kFormatVersion) return false;
+  if (file->read(0, p, kKeyHeader, &got) != 0 || got != kKeyHeader) return kRebuild;
+  if (std::memcmp(p, kKeyMagic, 8) != 0 || get16(p + 8) != kKeyVersion) return kRebuild;
   if (get16(p + 10) != f.key.offset || get16(p + 12) != f.key.length || get16(p + 14) != f.recLen)
-    return false;
-  if (get64(p + 16) != f.header.fileId || get32(p + 24) != f.header.generation) return false;
-  if (get32(p + 28) != n) return false;
+    return kRebuild;
+  if (get64(p + 16) != f.header.fileId || get32(p + 24) != f.header.generation) return kRebuild;
+  if (get32(p + 28) != n) return kRebuild;
   // The entries and the checksum straight into the index.
   std::vector<uint16_t> index(n + 2);
-  if (file->read(kKeyHeader, index.data(), 2 * n + 4, &got) != 0 || got != 2 * n + 4) return false;
+  if (file->read(kKeyHeader, index.data(), 2 * n + 4, &got) != 0 || got != 2 * n + 4) return kRebuild;
   const auto* raw = reinterpret_cast<const uint8_t*>(index.data());
-  if (get32(raw + 2 * n) != crc32(raw, 2 * n, crc32(p, kKeyHeader))) return false;
+  if (get32(raw + 2 * n) != crc32(raw, 2 * n, crc32(p, kKeyHeader))) return kRebuild;
   index.resize(n);
   if constexpr (std::endian::native != std::endian::little)
     for (uint16_t& r : index) r = get16(reinterpret_cast<const uint8_t*>(&r));
-  // No entry may point outside the file. (A damaged entry fails the
-  // checksum; a duplicate could only be forged, and costs order, not safety.)
-  if (!entriesInRange(index.data(), n, n)) return false;
+  // No entry may point outside the file; then the entries must list each
+  // record once in key order of the records as they are now (a key file
+  // from a copy of the database carries the right identity and may still
+  // disagree with the records).
+  if (!entriesInRange(index.data(), n, n)) return kRebuild;
   f.index = std::move(index);
-  return true;
+  f.recs.loadAll();
+  if (!f.indexAgrees()) {
+    f.index.clear();
+    return kRebuild;
+  }
+  return 0;
 }
 
 int writeKeyFile(Env& env, FileData& f) {
@@ -138,7 +159,7 @@ int writeKeyFile(Env& env, FileData& f) {
   std::vector<uint8_t> b(kKeyHeader + 2 * n + 4, 0);
   uint8_t* p = b.data();
   std::memcpy(p, kKeyMagic, 8);
-  put16(p + 8, kFormatVersion);
+  put16(p + 8, kKeyVersion);
   put16(p + 10, static_cast<uint16_t>(f.key.offset));
   put16(p + 12, static_cast<uint16_t>(f.key.length));
   put16(p + 14, static_cast<uint16_t>(f.recLen));
@@ -149,9 +170,12 @@ int writeKeyFile(Env& env, FileData& f) {
   put32(p + b.size() - 4, crc32(p, b.size() - 4));
 
   // A torn or lost write fails the checksum and is rebuilt; no sync needed.
-  const std::string tmp = siblingPath(f.path, ".ktp");
+  // The temporary name is made new, so that nothing standing there (a link
+  // above all) is followed or truncated.
+  const std::string tmp = siblingPath(f.path, kTempExtension);
   std::unique_ptr<EnvFile> file;
-  if (int err = env.open(tmp, OpenMode::kTruncate, &file)) return err;
+  if (int err = env.remove(tmp); err != 0 && err != ENOENT) return err;
+  if (int err = env.open(tmp, OpenMode::kCreateNew, &file)) return err;
   int err = file->write(0, b.data(), b.size());
   file.reset();
   if (err == 0) err = env.rename(tmp, siblingPath(f.path, ".key"));
