@@ -441,7 +441,7 @@ TEST_F(StoreTest, ConfigIsRewrittenWholeAtEveryPut) {
   d.db.DR.PORT = "LPT1";
   ASSERT_TRUE(d.db.CONFIG.put());
   d.db.store.rollback();  // not part of the unit
-  EXPECT_FALSE(fs::exists(path("config.ktp")));
+  EXPECT_FALSE(fs::exists(path("config.tmp")));
   EXPECT_FALSE(fs::exists(path("journal.kjl")));
   d.db.store.detach();
 

@@ -138,7 +138,9 @@ std::string checkJournal(Env& env, const std::string& dir, const JournalFiles& f
     for (const JournalRegion& r : e.regions)
       if (r.offset > most || r.bytes.size() > most - r.offset)
         return "it writes past the end that " + e.name + " can have";
-
+  }
+  for (const JournalEntry& e : entries) {
+    const std::size_t recLen = files.at(e.name);
     // The file on disk must be the one the journal was written for: it
     // carries the identity of before or after the unit, or a torn header.
     std::unique_ptr<EnvFile> file;
@@ -155,7 +157,7 @@ std::string checkJournal(Env& env, const std::string& dir, const JournalFiles& f
     if (file->read(0, head, kHeaderSize, &got) != 0 || got < kHeaderSize || !decodeHeader(head, &h)) continue;
     const bool before = e.existed && h.fileId == e.beforeId && h.generation == e.beforeGeneration;
     const bool after = h.fileId == e.afterId && h.generation == e.afterGeneration;
-    if (h.recordLength != it->second || !(before || after))
+    if (h.recordLength != recLen || !(before || after))
       return "it belongs to another database: " + e.name + " is not the file it was written for";
   }
   return "";
