@@ -263,6 +263,42 @@ TEST(StoreNames, WhatIsNotARegularFileIsRefusedByName) {
   }
 }
 
+// Files whose reads fail with a chosen errno (ESPIPE is what a FIFO read
+// at an offset gives).
+struct FailingReadEnv : EnvWrapper {
+  struct File : EnvFile {
+    explicit File(std::unique_ptr<EnvFile> t, int e) : target(std::move(t)), err(e) {}
+    int read(uint64_t, void*, std::size_t, std::size_t* got) override { return *got = 0, err; }
+    int write(uint64_t o, const void* d, std::size_t n) override { return target->write(o, d, n); }
+    int size(uint64_t* out) override { return target->size(out); }
+    int truncate(uint64_t n) override { return target->truncate(n); }
+    int sync() override { return target->sync(); }
+    std::unique_ptr<EnvFile> target;
+    int err;
+  };
+  explicit FailingReadEnv(int e) : EnvWrapper(Env::posix()), err(e) {}
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
+    std::unique_ptr<EnvFile> inner;
+    if (int e = EnvWrapper::open(path, mode, &inner)) return e;
+    *file = std::make_unique<File>(std::move(inner), err);
+    return 0;
+  }
+  int err;
+};
+
+TEST(StoreNames, AFailedReadIsAReadFault) {
+  test::TempDir tmp;
+  makeDatabase(tmp.path());
+  for (int err : {ESPIPE, EINVAL, EIO}) {
+    SCOPED_TRACE(err);
+    FailingReadEnv env(err);
+    Db d(tmp.path(), &env);
+    EXPECT_FALSE(d.db.MARRIAGE.open());
+    EXPECT_EQ(d.db.errorCode(), kReadFault);
+    EXPECT_EQ(d.db.error(), "READ FAULT");
+  }
+}
+
 // ---- damaged records -------------------------------------------------------------------------
 
 TEST(StoreRecords, FlippedBytesAndAppendedGarbageAreFoundByRecord) {

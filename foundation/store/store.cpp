@@ -1,6 +1,7 @@
 // The record store: files cached whole in memory, their key indexes, the
 // record buffer operations and the error state. Commit and recovery live in
-// store_commit.cpp, the formats in store_format.cpp.
+// store_commit.cpp and store_journal.cpp, the key file in store_index.cpp,
+// the formats in store_format.cpp.
 #include "foundation/store/store.h"
 
 #include <algorithm>
