@@ -345,6 +345,58 @@ TEST(StoreRecords, FlippedBytesAndAppendedGarbageAreFoundByRecord) {
   EXPECT_EQ(again.db.INDIVID.damagedRecords(), (std::vector<int32_t>{1, 3, 4}));
 }
 
+// A file of the first format (records without checksums) as earlier
+// versions wrote it: header version 1, the records packed.
+std::vector<uint8_t> firstFormat(const std::vector<std::string>& names) {
+  detail::DataHeader h;
+  h.recordLength = 147;
+  h.generation = 3;
+  h.fileId = 0x1234;
+  std::vector<uint8_t> b(detail::kHeaderSize);
+  detail::encodeHeader(h, b.data());
+  detail::put16(b.data() + 8, 1);
+  detail::put32(b.data() + 28, detail::crc32(b.data(), 28));
+  for (const std::string& n : names) {
+    IndRecord r{};
+    clearRecord(r);
+    r.NAME = n;
+    const auto* p = reinterpret_cast<const uint8_t*>(&r);
+    b.insert(b.end(), p, p + sizeof r);
+  }
+  return b;
+}
+
+TEST(StoreRecords, AFileOfTheFirstFormatIsReadAndRewrittenAtItsFirstChange) {
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  makeDatabase(dir);
+  const std::vector<uint8_t> old = firstFormat({"OLD^One", "OLD^Two"});
+  test::writeBytes(tmp.file("individ.dat"), old);
+  {
+    Db d(dir);
+    ASSERT_TRUE(d.db.store.attach(dir));
+    ASSERT_TRUE(d.db.NAME_KEY.get(2));
+    EXPECT_EQ(d.db.IND.NAME.clip(), "OLD^Two");
+    EXPECT_TRUE(d.db.INDIVID.damagedRecords().empty());
+    d.db.IND.NAME = "NEW^Two";
+    ASSERT_TRUE(d.db.INDIVID.put());
+    d.db.store.rollback();  // not committed: the file stays as it was
+    EXPECT_EQ(test::readBytes(tmp.file("individ.dat")), old);
+    ASSERT_TRUE(d.db.INDIVID.get(2));
+    d.db.IND.NAME = "NEW^Two";
+    ASSERT_TRUE(d.db.INDIVID.put());
+    ASSERT_TRUE(d.db.store.commit());
+  }
+  EXPECT_EQ(fs::file_size(tmp.file("individ.dat")), 32u + 2 * 151u);
+  Db d(dir);
+  ASSERT_TRUE(d.db.store.attach(dir));
+  ASSERT_TRUE(d.db.INDIVID.get(1));
+  EXPECT_EQ(d.db.IND.NAME.clip(), "OLD^One");
+  ASSERT_TRUE(d.db.INDIVID.get(2));
+  EXPECT_EQ(d.db.IND.NAME.clip(), "NEW^Two");
+  EXPECT_TRUE(d.db.INDIVID.damagedRecords().empty());
+}
+
 // ---- write access denied ----------------------------------------------------------------
 
 // Lets every file and directory be read and none be written, as a

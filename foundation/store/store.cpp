@@ -157,13 +157,28 @@ int StoreFile::Impl::openData() {
   std::size_t got = 0;
   if ((err = file->size(&size)) != 0 || (err = file->read(0, header, kHeaderSize, &got)) != 0)
     return readErrorCode(err);
-  const std::size_t slot = f->slot;
-  if (got < kHeaderSize || !detail::decodeHeader(header, &f->header) || f->header.recordLength != recLen ||
-      (size - kHeaderSize) % slot != 0 || (size - kHeaderSize) / slot > static_cast<uint64_t>(kMaxRecords))
+  const bool decoded = got == kHeaderSize && detail::decodeHeader(header, &f->header);
+  const bool legacy = decoded && f->header.version == 1;
+  const std::size_t slot = legacy ? recLen : f->slot;
+  if (!decoded || f->header.recordLength != recLen || (size - kHeaderSize) % slot != 0 ||
+      (size - kHeaderSize) / slot > static_cast<uint64_t>(kMaxRecords))
     return kFileDamaged;
   f->count = static_cast<int32_t>((size - kHeaderSize) / slot);
   f->onDisk = true;
-  if (durability == Durability::kJournal) {
+  if (legacy) {
+    // Records without checksums: given theirs in memory; the file keeps its
+    // old form until a committed change rewrites it whole.
+    std::vector<uint8_t> old(static_cast<std::size_t>(size));
+    if ((err = file->read(0, old.data(), old.size(), &got)) != 0 || got != old.size())
+      return err ? readErrorCode(err) : kFileDamaged;
+    const int32_t n = f->count;
+    f->count = 0;
+    for (int32_t r = 1; r <= n; ++r)
+      f->appendRecord(old.data() + kHeaderSize + static_cast<std::size_t>(r - 1) * recLen);
+    f->legacy = true;
+    f->legacyImage = std::move(old);
+    if (durability == Durability::kJournal) f->handle = std::move(file);
+  } else if (durability == Durability::kJournal) {
     // Records are read as they are first used.
     f->handle = std::move(file);
     f->recs.lazy(f->handle.get(), kHeaderSize, static_cast<std::size_t>(size - kHeaderSize));
@@ -659,6 +674,12 @@ void Store::Impl::touch(FileData& f) {
   u.keyFileCurrent = f.keyFileCurrent;
   u.stampable = f.stampable;
   u.index = f.index;
+  if (f.legacy) {
+    // The whole file is rewritten in the current form; the journal keeps its old bytes.
+    u.created = u.raw = u.headerChanged = true;
+    u.rawImage = f.legacyImage;
+    u.recs.assign(std::vector<uint8_t>(f.recs.at(0, f.recs.size()), f.recs.at(0, f.recs.size()) + f.recs.size()));
+  }
   f.inUnit = true;
   unit.push_back(f.shared_from_this());
 }

@@ -310,7 +310,11 @@ bool Store::Impl::commitUnit() {
   if ((err = e.remove(journalPath)) != 0) return fail(err, true);
   if ((err = e.syncDirectory(dir)) != 0) return fail(err, false);
 
-  for (FileData* f : changed) f->onDisk = true;
+  for (FileData* f : changed) {
+    f->onDisk = true;
+    f->legacy = false;
+    f->legacyImage.clear();
+  }
   unitDone();
   set(kOk);
   return true;

@@ -97,8 +97,10 @@ void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]) {
 
 bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h) {
   if (std::memcmp(in, kDataMagic, 8) != 0) return false;
-  if (get16(in + 8) != kDataVersion) return false;
+  const uint16_t version = get16(in + 8);
+  if (version != 1 && version != kDataVersion) return false;
   if (get32(in + 28) != crc32(in, 28)) return false;
+  h->version = version;
   h->recordLength = get16(in + 10);
   h->generation = get32(in + 12);
   h->fileId = get64(in + 16);

@@ -75,9 +75,10 @@ struct DataHeader {
   uint16_t recordLength = 0;
   uint32_t generation = 0;
   uint64_t fileId = 0;
+  uint16_t version = kDataVersion;  // 1: records without checksums (read, then rewritten as 2)
 };
 void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]);
-bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged
+bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged (versions 1, 2)
 uint64_t newFileId();
 
 // Names beside a data file: its extension replaced (or added).
@@ -179,6 +180,8 @@ struct FileData : std::enable_shared_from_this<FileData> {
   std::vector<uint16_t> index;       // record numbers by (key bytes, record number)
   bool damaged = false;              // a damaged file about to be created over...
   std::vector<uint8_t> damagedImage; // ... and its bytes
+  bool legacy = false;               // read from a version-1 file: the next commit that
+  std::vector<uint8_t> legacyImage;  // changes it rewrites it whole; its bytes till then
 
   bool keyFileCurrent = false;  // the key file on disk describes the committed records
   bool stampable = false;       // no key file carries this generation yet
