@@ -190,23 +190,27 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
   while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
 
   const auto before = entriesOf(path);
-  try {
-    makeFiles(abs, demo);
-  } catch (const MakeFailed& e) {
-    // Take away what this call made, and nothing else.
+  // Takes away what this call made, and nothing else.
+  auto undo = [&](const std::string& why) {
     for (const auto& name : entriesOf(path))
       if (!before.count(name)) fs::remove_all(path / name, ec);
     if (!existed) fs::remove(path, ec);
-    err << "kinledger: " << e.what() << "\n";
+    err << "kinledger: " << why << "\n";
     return 1;
+  };
+  try {
+    makeFiles(abs, demo);
+  } catch (const MakeFailed& e) {
+    return undo(e.what());
   }
 
   const std::string manual = shippedFile("manual.txt");
   if (manual.empty()) {
     err << "kinledger: manual.txt was not found beside the program; the manual cannot be printed\n";
   } else if (!present(path / "manual.txt")) {
+    // A copy cut short (a full disk) must not pass for the manual.
     fs::copy_file(manual, path / "manual.txt", ec);
-    if (ec) err << "kinledger: cannot copy manual.txt: " << ec.message() << "\n";
+    if (ec) return undo("cannot copy manual.txt: " + ec.message() + "; nothing was made");
   }
 
   out << (demo ? "Made a demonstration family database in " : "Made a new, empty family database in ")

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "foundation/base/cp437.h"
 #include "family/family.h"
@@ -68,6 +69,35 @@ constexpr Text kStartupTexts[] = {
 
 const WindowLayout kStartupWindow{kScreenRows, kScreenCols, 1, 1, 0x07, "MAIN",
                                   kStartupAreas, kStartupTexts, {}};
+
+// Told once at start when data files hold records whose checksum fails.
+constexpr Text kDamagedTexts[] = {
+    {2, 17, "Damaged Records"},
+    {10, 4, "Run kinledger --check to list them."},
+    {11, 4, "Press any key."},
+};
+constexpr Field kDamagedFields[] = {
+    {FieldKind::kDisplay, 4, 4, 42}, {FieldKind::kDisplay, 5, 4, 42}, {FieldKind::kDisplay, 6, 4, 42},
+    {FieldKind::kDisplay, 7, 4, 42}, {FieldKind::kDisplay, 8, 4, 42},
+};
+constexpr int kDamagedRows = 12, kDamagedCols = 48;
+const WindowLayout kDamagedWindow{kDamagedRows, kDamagedCols, 7, 17, 0x30, {}, {}, kDamagedTexts,
+                                  kDamagedFields};
+
+void tellDamaged(Program& p, const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  Window w(p.scr, kDamagedWindow, popupParts(PopupStyle{kDamagedRows, kDamagedCols, {3}}));
+  for (std::size_t i = 0; i < files.size() && i < 5; ++i)
+    w.show(static_cast<int>(i) + 1, "The file " + files[i] + " has damaged records.");
+  p.scr.ask();
+  w.close();
+}
+
+// The file a failed store operation concerned: the one it names, else `fallback`.
+std::string failedFile(Program& p, const std::string& fallback) {
+  const std::string& f = p.db.store.errorFile();
+  return f.empty() ? fallback : f;
+}
 
 // The directory of the running executable; empty when it cannot be told.
 fs::path executableDirectory() {
@@ -135,7 +165,12 @@ void GENELOGY(Program& p) {
 
   // The data directory, or the start directory when it cannot be
   // selected. The current directory stays the start directory.
-  const std::string configured = p.db.DR.DATAPATH.clip();
+  std::string configured = p.db.DR.DATAPATH.clip();
+  if (const auto nul = configured.find('\0'); nul != std::string::npos) {
+    // The system ends a path at a NUL byte: use, and show, what it would use.
+    configured.resize(nul);
+    p.db.DR.DATAPATH = configured;
+  }
   if (changeDirectory(configured, &p.db.store) != kOk) {
     p.db.DR.DATAPATH = fallbackDataPath(p.START_PATH);
   } else if (configured.back() != '/' && configured.size() < kDataPathWidth) {
@@ -151,7 +186,10 @@ void GENELOGY(Program& p) {
   const std::string dataDir = absoluteDirectory(p.START_PATH, settled.DATAPATH.clip());
   if (!p.db.store.attach(dataDir)) {
     if (p.db.errorCode() == kFileLocked) throw StartupRefused("KINLEDGER is already running on " + dataDir);
-    p.db.store.fatal(dataDir, p.db.errorCode());
+    if (p.db.errorCode() == kJournalInvalid)
+      throw StartupRefused(p.db.store.errorFile() + " cannot be used: " + p.db.store.errorDetail() +
+                           ". Nothing was changed; see \"An invalid journal\" in the manual");
+    p.db.store.fatal(failedFile(p, dataDir), p.db.errorCode());
   }
 
   // Record 1 is rewritten, changed or not.
@@ -163,14 +201,17 @@ void GENELOGY(Program& p) {
   // (the submitter file opens on first use).
   buildFileNames(p);
   p.db.CONFIG.close();
+  std::vector<std::string> damaged;
   for (StoreFile* f : {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY}) {
-    if (!f->open()) p.db.store.fatal(f->name(), p.db.errorCode());
+    if (!f->open()) p.db.store.fatal(failedFile(p, f->name()), p.db.errorCode());
+    if (!f->damagedRecords().empty()) damaged.push_back(fs::path(f->name()).filename().string());
   }
   p.db.store.commit();
 
   // One key, then the family screen from RIN 1, marriage entry 1.
   p.scr.ask();
   startup.close();
+  tellDamaged(p, damaged);
   p.CUR_RIN = 1;
   p.CUR_MARR = 1;
   MAIN(p);

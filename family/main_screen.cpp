@@ -143,6 +143,29 @@ constexpr int kNotSavedRows = 7, kNotSavedCols = 44;
 const WindowLayout kNotSavedWindow{kNotSavedRows, kNotSavedCols, 9, 19, 0x30, {}, {},
                                    kNotSavedTexts, kNotSavedFields};
 
+// Told when a command needed a record in a file that is full; the whole
+// command was undone.
+constexpr Text kFullTexts[] = {
+    {2, 22, "File Full"},
+    {6, 4, "Nothing of the last command was saved."},
+    {7, 4, "Press any key."},
+};
+constexpr Field kFullFields[] = {
+    {FieldKind::kDisplay, 4, 4, 44},
+};
+constexpr int kFullRows = 8, kFullCols = 51;
+const WindowLayout kFullWindow{kFullRows, kFullCols, 9, 15, 0x30, {}, {}, kFullTexts, kFullFields};
+
+// The word for a data file in messages, by its name.
+std::string_view fileWord(std::string_view label) {
+  if (label == "individ.dat") return "individual";
+  if (label == "marriage.dat") return "marriage";
+  if (label == "place.dat") return "place";
+  if (label == "history.dat") return "notes";
+  if (label == "userid.dat") return "user";
+  return label;
+}
+
 constexpr std::string_view kAddIndividual = "--Add Individual--";
 constexpr std::string_view kAddChild = "----Add Child-----";
 constexpr std::string_view kAddPartText[] = {"", "", "----Add Spouse----", "----Add Father----",
@@ -258,6 +281,31 @@ void tellNotSaved(Program& p, const std::string& why) {
   w.show(1, why);
   p.scr.ask();
   w.close();
+}
+
+void tellFull(Program& p, std::string_view label) {
+  Window w(p.scr, kFullWindow, popupParts(PopupStyle{kFullRows, kFullCols, {3}}));
+  w.show(1, "The " + std::string(fileWord(label)) + " file is full: 32,767 records.");
+  p.scr.ask();
+  w.close();
+}
+
+// The commands that change records; refused at once on a database that may
+// only be read, before any form opens.
+bool changesRecords(int key) {
+  switch (key) {
+    case kEnter:
+    case kF2:
+    case kF3:
+    case kF4:
+    case kF5:
+    case kF7:
+    case kF8:
+    case kF9:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Carries out the command of `key`; false when the user confirmed the exit.
@@ -412,6 +460,10 @@ bool commandStep(Program& p, MainState& st, int key) {
   p.SEL_SLOT = static_cast<int16_t>(barOnTable ? st.barRow : 0);
   if (p.SEL_SLOT > 4 && st.firstChild == 11) p.SEL_SLOT += 10;
 
+  if (changesRecords(key) && p.db.store.readOnly()) {
+    tellNotSaved(p, std::string(errorText(kAccessDenied)));
+    return true;
+  }
   if (!runCommand(p, st, key)) return false;
 
   if (p.CUR_RIN == 0) {
@@ -424,7 +476,10 @@ bool commandStep(Program& p, MainState& st, int key) {
   // everything back, so the screen goes back to where the step began.
   if (!p.db.store.commit()) {
     const std::string why = p.db.error();
-    tellNotSaved(p, why);
+    if (p.db.errorCode() == kFileFull)
+      tellFull(p, p.db.store.errorFile());
+    else
+      tellNotSaved(p, why);
     p.CUR_RIN = savedRin;
     p.CUR_MARR = savedMarr;
   }

@@ -16,6 +16,7 @@
 #include "foundation/data/database.h"
 #include "foundation/store/env.h"
 #include "foundation/store/store_internal.h"
+#include "tests/support/store_support.h"
 
 namespace kl {
 namespace {
@@ -27,22 +28,6 @@ struct FatalError : std::runtime_error {
   std::string file;
   int code;
 };
-
-std::string makeTempDir() {
-  char tmpl[] = "/tmp/kl-store-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
-
-std::vector<char> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeFile(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A database on a temp directory; the fatal handler throws.
 struct Db {
@@ -76,10 +61,9 @@ struct Db {
 
 class StoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = makeTempDir(); }
-  void TearDown() override { fs::remove_all(dir); }
   std::string path(const char* name) const { return dir + "/" + name; }
-  std::string dir;
+  test::TempDir tmp;
+  std::string dir = tmp.path();
 };
 
 // The names of NAME_KEY from first to last entry, read by position.
@@ -316,12 +300,25 @@ TEST_F(StoreTest, AddNumbersFromCountPlusOneAndStopsAtTheLimit) {
     ASSERT_TRUE(d.db.PLACE.add()) << i;
     ASSERT_EQ(d.db.PLACE.pointer(), i);
   }
+  ASSERT_TRUE(d.db.store.commit());
+  // A unit that finds a file full is rolled back whole: the change made
+  // before the add that failed goes too.
+  ASSERT_TRUE(d.db.PLACE.get(1));
+  d.db.PLA.NAME = "changed";
+  ASSERT_TRUE(d.db.PLACE.put());
   EXPECT_FALSE(d.db.PLACE.add());
   EXPECT_EQ(d.db.errorCode(), kFileFull);
   EXPECT_EQ(d.db.error(), "FILE FULL");
   EXPECT_EQ(d.db.PLACE.records(), 32767);
   EXPECT_EQ(d.db.PLACE_KEY.records(), 32767);
-  ASSERT_TRUE(d.db.store.commit());
+  d.db.PLA.NAME = "another";
+  EXPECT_TRUE(d.db.PLACE.get(2));   // later operations carry on ...
+  EXPECT_FALSE(d.db.store.commit());  // ... but the unit never commits
+  EXPECT_EQ(d.db.errorCode(), kFileFull);
+  EXPECT_EQ(d.db.store.errorFile(), "place.dat");
+  EXPECT_FALSE(d.db.store.dirty());
+  ASSERT_TRUE(d.db.PLACE.get(1));
+  EXPECT_EQ(d.db.PLA.NAME.clip(), "1");
   d.db.store.detach();
   Db again(dir);
   ASSERT_TRUE(again.db.PLACE.get(32767));
@@ -416,7 +413,7 @@ TEST_F(StoreTest, CreateEmptiesAFileAsPartOfTheUnit) {
   d.db.store.detach();
   Db again(dir);
   EXPECT_EQ(namesByKey(again), (std::vector<std::string>{"C^3#1"}));
-  EXPECT_EQ(fs::file_size(path("individ.dat")), 32u + 147u);
+  EXPECT_EQ(fs::file_size(path("individ.dat")), 32u + 147u + 4u);  // header, record, checksum
 }
 
 TEST_F(StoreTest, CreateMakesTheFileOnlyAtCommit) {
@@ -444,7 +441,7 @@ TEST_F(StoreTest, ConfigIsRewrittenWholeAtEveryPut) {
   d.db.DR.PORT = "LPT1";
   ASSERT_TRUE(d.db.CONFIG.put());
   d.db.store.rollback();  // not part of the unit
-  EXPECT_FALSE(fs::exists(path("config.ktp")));
+  EXPECT_FALSE(fs::exists(path("config.tmp")));
   EXPECT_FALSE(fs::exists(path("journal.kjl")));
   d.db.store.detach();
 
@@ -480,7 +477,7 @@ TEST_F(StoreTest, OpenErrorsNameTheSituation) {
       {path("individ.dat"), kFileNotFound, "FILE NOT FOUND"},
       {path("missing/individ.dat"), kPathNotFound, "PATH NOT FOUND"},
       {path("plain/individ.dat"), kPathNotFound, "PATH NOT FOUND"},
-      {path("sub"), kAccessDenied, "ACCESS DENIED"},
+      {path("sub"), kNotRegularFile, "NOT A REGULAR FILE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -573,25 +570,25 @@ TEST_F(StoreTest, DamagedDataFilesAreRefusedByName) {
     ASSERT_TRUE(d.db.PLACE.add());
     ASSERT_TRUE(d.db.store.commit());
   }
-  const std::vector<char> good = readFile(path("individ.dat"));
+  const std::vector<uint8_t> good = test::readBytes(path("individ.dat"));
   struct Case {
     const char* what;
-    std::vector<char> bytes;
+    std::vector<uint8_t> bytes;
   };
-  std::vector<char> torn(good.begin(), good.end() - 10);
-  std::vector<char> flipped = good;
+  std::vector<uint8_t> torn(good.begin(), good.end() - 10);
+  std::vector<uint8_t> flipped = good;
   flipped[12] ^= 1;  // the generation, under the header checksum
   const std::string line = "SMITH^John M 05 MAR 1851\n";
-  std::vector<char> text(line.begin(), line.end());
+  std::vector<uint8_t> text(line.begin(), line.end());
   const Case cases[] = {{"torn record", torn},
-                        {"header only half there", std::vector<char>(good.begin(), good.begin() + 20)},
+                        {"header only half there", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
                         {"empty", {}},
                         {"header bit flipped", flipped},
                         {"foreign text", text},
-                        {"place file (other record length)", readFile(path("place.dat"))}};
+                        {"place file (other record length)", test::readBytes(path("place.dat"))}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    writeFile(path("individ.dat"), c.bytes);
+    test::writeBytes(path("individ.dat"), c.bytes);
     Db d(dir);
     EXPECT_FALSE(d.db.INDIVID.open());
     EXPECT_EQ(d.db.errorCode(), kFileDamaged);
@@ -605,10 +602,10 @@ TEST_F(StoreTest, DamagedDataFilesAreRefusedByName) {
     // Emptying it works, and can be undone.
     ASSERT_TRUE(d.db.INDIVID.create());
     d.db.store.rollback();
-    EXPECT_EQ(readFile(path("individ.dat")), c.bytes);
+    EXPECT_EQ(test::readBytes(path("individ.dat")), c.bytes);
     EXPECT_FALSE(d.db.INDIVID.open());
   }
-  writeFile(path("individ.dat"), good);
+  test::writeBytes(path("individ.dat"), good);
   Db d(dir);
   EXPECT_EQ(namesByKey(d), (std::vector<std::string>{"A^1#1", "B^2#2"}));
 }
@@ -623,7 +620,7 @@ TEST_F(StoreTest, KeyFilesThatDoNotMatchAreRebuiltSilently) {
     ASSERT_TRUE(d.db.store.commit());
   }  // saves individ.key
   ASSERT_EQ(fs::file_size(path("individ.key")), 32u + 2 * 2 + 4);
-  const std::vector<char> oldKey = readFile(path("individ.key"));
+  const std::vector<uint8_t> oldKey = test::readBytes(path("individ.key"));
   {
     Db d(dir);
     d.person("B^3");
@@ -631,18 +628,18 @@ TEST_F(StoreTest, KeyFilesThatDoNotMatchAreRebuiltSilently) {
     // A crash now would leave the key file of before the commit.
     fs::create_directory(path("copy"));
     fs::copy_file(path("individ.dat"), path("copy/individ.dat"));
-    writeFile(path("copy/individ.key"), oldKey);
+    test::writeBytes(path("copy/individ.key"), oldKey);
   }
   Db stale(path("copy"));
   EXPECT_EQ(namesByKey(stale), expect);
   stale.db.store.detach();
 
-  std::vector<char> garbage = readFile(path("individ.key"));
+  std::vector<uint8_t> garbage = test::readBytes(path("individ.key"));
   for (std::size_t i = 32; i < garbage.size(); ++i) garbage[i] = static_cast<char>(0x11 * i);
-  const std::vector<std::vector<char>> bad = {
-      garbage, {}, std::vector<char>(garbage.begin(), garbage.begin() + 30), std::vector<char>(4000, 'k')};
+  const std::vector<std::vector<uint8_t>> bad = {
+      garbage, {}, std::vector<uint8_t>(garbage.begin(), garbage.begin() + 30), std::vector<uint8_t>(4000, 'k')};
   for (const auto& bytes : bad) {
-    writeFile(path("individ.key"), bytes);
+    test::writeBytes(path("individ.key"), bytes);
     Db d(dir);
     EXPECT_EQ(namesByKey(d), expect);
     d.db.store.detach();
@@ -661,25 +658,30 @@ TEST_F(StoreTest, KeyFilesThatDoNotMatchAreRebuiltSilently) {
   EXPECT_EQ(namesByKey(d), expect);
 }
 
-TEST_F(StoreTest, AMatchingKeyFileIsTakenAsSaved) {
+TEST_F(StoreTest, AKeyFileThatDisagreesWithTheRecordsIsRebuilt) {
   {
     Db d(dir);
     d.createAll();
     for (const char* n : {"D^1", "B^2", "C^3", "A^4", "E^5"}) d.person(n);
     ASSERT_TRUE(d.db.store.commit());
   }
-  // Swap the names of records 2 and 4 behind the store's back: a key file
-  // that is read (not rebuilt) still lists record 4 (A^4 when saved) first.
-  std::vector<char> bytes = readFile(path("individ.dat"));
-  std::swap_ranges(bytes.begin() + 32 + 147, bytes.begin() + 32 + 147 + 32, bytes.begin() + 32 + 3 * 147);
-  writeFile(path("individ.dat"), bytes);
+  // Swap the names of records 2 and 4 behind the store's back, as a key
+  // file taken from a copy of the database would find them: its identity
+  // matches, its order (record 4, A^4 when saved, first) does not.
+  std::vector<uint8_t> bytes = test::readBytes(path("individ.dat"));
+  const std::size_t rec2 = 32 + 151, rec4 = 32 + 3 * 151;
+  std::swap_ranges(bytes.begin() + rec2, bytes.begin() + rec2 + 32, bytes.begin() + rec4);
+  test::writeBytes(path("individ.dat"), bytes);
+  const std::vector<uint8_t> keyFile = test::readBytes(path("individ.key"));
   Db d(dir);
   std::vector<int32_t> order;
   for (int32_t n = 1; n <= 5; ++n) {
     ASSERT_TRUE(d.db.NAME_KEY.get(n));
     order.push_back(d.db.INDIVID.pointer());
   }
-  EXPECT_EQ(order, (std::vector<int32_t>{4, 2, 3, 1, 5}));
+  EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 3, 1, 5}));  // A^4 B^2 C^3 D^1 E^5
+  d.db.store.detach();
+  EXPECT_NE(test::readBytes(path("individ.key")), keyFile) << "the rebuilt key is saved at close";
 }
 
 TEST(StoreChecksum, IsCrc32c) {

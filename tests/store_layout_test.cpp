@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "foundation/data/database.h"
+#include "foundation/store/store_internal.h"
+#include "tests/support/store_support.h"
 
 namespace kl {
 namespace {
@@ -64,15 +66,9 @@ TEST(StoreLayout, FieldsLieWhereTheRecordTablesPutThem) {
   EXPECT_EQ(sizeof(DrRecord), 282u);
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 TEST(StoreLayout, RecordsReachTheDiskByteForByte) {
-  char tmpl[] = "/tmp/kl-layout-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
   {
     Database db;
     db.store.setFatalHandler([](const std::string& f, int c, std::string_view) {
@@ -105,10 +101,14 @@ TEST(StoreLayout, RecordsReachTheDiskByteForByte) {
   }
 
   // The record area follows a 32-byte header; the record's bytes are its
-  // fields at their offsets, numbers low byte first.
-  std::vector<uint8_t> ind = fileBytes(dir + "/individ.dat");
-  ASSERT_EQ(ind.size(), 32u + 147u);
-  std::string rec(ind.begin() + 32, ind.end());
+  // fields at their offsets, numbers low byte first, then its checksum:
+  // CRC-32C of its number (4 bytes, low first), continued over its bytes.
+  std::vector<uint8_t> ind = test::readBytes(dir + "/individ.dat");
+  ASSERT_EQ(ind.size(), 32u + 147u + 4u);
+  std::string rec(ind.begin() + 32, ind.end() - 4);
+  const uint8_t one[4] = {1, 0, 0, 0};
+  const uint32_t check = detail::crc32(ind.data() + 32, 147, detail::crc32(one, 4));
+  EXPECT_EQ(detail::get32(ind.data() + 32 + 147), check);
   std::string expect = std::string("SMITH^John") + std::string(22, ' ') + "M" + "05 MAR 1851";
   expect += std::string("\x34\x12", 2);                         // BIRTHPLACE 44
   expect += std::string(11, ' ') + std::string(2, '\0');          // CHRDATE 46, CHRPLACE 57
@@ -123,9 +123,9 @@ TEST(StoreLayout, RecordsReachTheDiskByteForByte) {
   ASSERT_EQ(expect.size(), 147u);
   EXPECT_EQ(rec, expect);
 
-  std::vector<uint8_t> mar = fileBytes(dir + "/marriage.dat");
-  ASSERT_EQ(mar.size(), 32u + 71u);
-  std::string m(mar.begin() + 32, mar.end());
+  std::vector<uint8_t> mar = test::readBytes(dir + "/marriage.dat");
+  ASSERT_EQ(mar.size(), 32u + 71u + 4u);
+  std::string m(mar.begin() + 32, mar.end() - 4);
   std::string mexpect = std::string("\x01\x00\x02\x00", 4) + std::string(11, ' ') + std::string(2, '\0') +
                         std::string(11, ' ') + "LAN" + std::string("\x03\x00", 2) + std::string(36, '\0') +
                         std::string("\x0B\x0A", 2);
@@ -142,7 +142,6 @@ TEST(StoreLayout, RecordsReachTheDiskByteForByte) {
     EXPECT_EQ(db.IND.BURPLACE, -2);
     EXPECT_EQ(db.IND.MRIN[8], 32767);
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

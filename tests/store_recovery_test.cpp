@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -21,17 +22,12 @@
 
 #include "foundation/data/database.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_support.h"
 
 namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string makeTempDir() {
-  char tmpl[] = "/tmp/kl-recovery-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
-  return tmpl;
-}
 
 void nameFiles(Database& db, const std::string& dir) {
   db.nameFilesIn(dir);
@@ -135,7 +131,7 @@ std::string snapshot(const std::string& dir, std::string* problem) {
 // The states after units 0, 1, 2, ... as made by a clean run.
 class Reference {
  public:
-  Reference() : dir_(makeTempDir()) {
+  Reference() {
     makeInitial(dir_);
     nameFiles(db_, dir_);
     db_.store.attach(dir_);
@@ -143,7 +139,6 @@ class Reference {
   }
   ~Reference() {
     db_.store.detach();
-    fs::remove_all(dir_);
   }
   const std::string& after(int k) {
     while (static_cast<int>(states_.size()) <= k) {
@@ -171,21 +166,18 @@ class Reference {
     }
     states_.push_back(std::move(s));
   }
-  std::string dir_;
+  test::TempDir tmp_;
+  std::string dir_ = tmp_.path();
   Database db_;
   std::vector<std::string> states_;
 };
-
-void copyDir(const std::string& from, const std::string& to) {
-  fs::remove_all(to);
-  fs::copy(from, to, fs::copy_options::recursive);
-}
 
 // ---- failing writes and syncs ------------------------------------------------------------
 
 TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
   Reference ref;
-  const std::string base = makeTempDir();
+  test::TempDir tmp_base;
+  const std::string base = tmp_base.path();
   makeInitial(base);
   {
     Database db;
@@ -199,8 +191,9 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
   const std::string before = ref.after(4), after = ref.after(5);
   std::string beforeThen6, afterThen6;
   {  // unit 6 straight after unit 4 (what follows a failed unit 5)
-    const std::string d = makeTempDir();
-    copyDir(base, d);
+    test::TempDir tmp_d;
+    const std::string d = tmp_d.path();
+    test::copyDirectory(base, d);
     Database db;
     nameFiles(db, d);
     db.store.attach(d);
@@ -209,7 +202,6 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
     db.store.detach();
     std::string problem;
     beforeThen6 = snapshot(d, &problem);
-    fs::remove_all(d);
   }
   afterThen6 = ref.after(6);
 
@@ -226,14 +218,17 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
                         {"disk full from then on", false, true, ENOSPC, kDiskFull},
                         {"sync once", true, false, EIO, kWriteFault},
                         {"sync from then on", true, true, EIO, kWriteFault}};
-  const std::string dir = makeTempDir();
+  test::TempDir tmp_dir;
+  const std::string dir = tmp_dir.path();
   for (const Mode& m : modes) {
     int failures = 0;
     for (int n = 1;; ++n) {
       SCOPED_TRACE(std::string(m.what) + ", call " + std::to_string(n));
       ASSERT_LT(n, 200) << "the unit never completes";
-      copyDir(base, dir);
-      FaultEnv env;
+      test::copyDirectory(base, dir);
+      // Whatever was never synced is gone before each reopen.
+      auto disk = std::make_unique<ForgetfulEnv>();
+      FaultEnv env(disk.get());
       bool ok, fired;
       {
         Database db(&env);
@@ -256,6 +251,7 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
         runUnit(db, 6);
         ASSERT_TRUE(db.store.commit()) << db.store.error();
       }
+      disk->crash();
       std::string problem;
       const std::string got = snapshot(dir, &problem);
       EXPECT_EQ(problem, "");
@@ -263,19 +259,22 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
 
       // The same fault, this time without a second unit: a reopen sees the
       // state before or after, never a mix; a reported success is after.
-      copyDir(base, dir);
+      test::copyDirectory(base, dir);
       env.clear();
+      disk = std::make_unique<ForgetfulEnv>();
+      FaultEnv env2(disk.get());
       {
-        Database db(&env);
+        Database db(&env2);
         nameFiles(db, dir);
         ASSERT_TRUE(db.store.attach(dir));
         runUnit(db, 5);
         if (m.sync)
-          env.failSync(n, m.persistent, m.err);
+          env2.failSync(n, m.persistent, m.err);
         else
-          env.failWrite(n, m.persistent, m.err);
+          env2.failWrite(n, m.persistent, m.err);
         ok = db.store.commit();
       }  // closing with faults still in force
+      disk->crash();
       const std::string reopened = snapshot(dir, &problem);
       EXPECT_EQ(problem, "");
       EXPECT_TRUE(reopened == after || (!ok && reopened == before)) << (ok ? "committed" : "failed");
@@ -283,12 +282,59 @@ TEST(StoreFaults, EveryFailingWriteOrSyncInACommitLeavesOneStateOrTheOther) {
     }
     EXPECT_GT(failures, 3) << m.what;
   }
-  fs::remove_all(dir);
-  fs::remove_all(base);
+}
+
+// The machine stops at every call of three units in turn, and what was
+// never synced is lost: the store reopens in the state after the last unit
+// whose commit said yes. Each fsync of the commit is needed for this.
+TEST(StoreCrash, AStopAtEveryCallLosingUnsyncedDataKeepsEveryCommittedUnit) {
+  Reference ref;
+  test::TempDir tmpBase, tmpDir;
+  const std::string base = tmpBase.path(), dir = tmpDir.path();
+  makeInitial(base);
+  {
+    Database db;
+    nameFiles(db, base);
+    db.store.attach(base);
+    for (int k = 1; k <= 4; ++k) runUnit(db, k);
+    ASSERT_TRUE(db.store.commit());
+  }
+  int stops = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("stopped at call " + std::to_string(n));
+    ASSERT_LT(n, 500);
+    test::copyDirectory(base, dir);
+    ForgetfulEnv disk;
+    FaultEnv env(&disk);
+    int calls = 0;
+    env.beforeOp = [&](FaultEnv::Op) {
+      if (++calls == n) disk.kill();
+    };
+    int reported = 4;
+    {
+      Database db(&env);
+      nameFiles(db, dir);
+      ASSERT_TRUE(db.store.attach(dir));
+      for (int k = 5; k <= 7; ++k) {
+        runUnit(db, k);
+        if (db.store.commit() && !disk.dead()) reported = k;
+      }
+    }
+    const bool stopped = disk.dead();
+    disk.crash();
+    std::string problem;
+    const std::string got = snapshot(dir, &problem);
+    ASSERT_EQ(problem, "");
+    ASSERT_TRUE(got == ref.after(reported)) << "not the state after unit " << reported;
+    if (!stopped) break;
+    ++stops;
+  }
+  EXPECT_GT(stops, 30);
 }
 
 TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
-  const std::string dir = makeTempDir();
+  test::TempDir tmp_dir;
+  const std::string dir = tmp_dir.path();
   for (bool sync : {false, true}) {
     for (bool persistent : {false, true}) {
       for (int n = 1;; ++n) {
@@ -333,7 +379,6 @@ TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
       }
     }
   }
-  fs::remove_all(dir);
 }
 
 // ---- crashes -------------------------------------------------------------------------------
@@ -367,7 +412,8 @@ int lastReported(int fd, int fallback) {
 
 TEST(StoreCrash, KilledAtRandomMomentsTheStoreReopensAfterACompletedUnit) {
   Reference ref;
-  const std::string dir = makeTempDir();
+  test::TempDir tmp_dir;
+  const std::string dir = tmp_dir.path();
   makeInitial(dir);
   std::mt19937 rng(20240611);
   int state = 0;  // the unit whose state the directory holds
@@ -414,11 +460,11 @@ TEST(StoreCrash, KilledAtRandomMomentsTheStoreReopensAfterACompletedUnit) {
   EXPECT_GT(kills, 20);
   EXPECT_GT(journals, 5) << "too few kills inside a commit";
   EXPECT_GT(state, 10) << "the children made no progress";
-  fs::remove_all(dir);
 }
 
 TEST(StoreCrash, DamagedFilesAfterACrashGiveAClearErrorNotACrash) {
-  const std::string dir = makeTempDir();
+  test::TempDir tmp_dir;
+  const std::string dir = tmp_dir.path();
   makeInitial(dir);
   {
     Database db;
@@ -427,14 +473,8 @@ TEST(StoreCrash, DamagedFilesAfterACrashGiveAClearErrorNotACrash) {
     for (int k = 1; k <= 3; ++k) runUnit(db, k);
     ASSERT_TRUE(db.store.commit());
   }
-  fs::resize_file(dir + "/marriage.dat", fs::file_size(dir + "/marriage.dat") - 1);
-  {
-    std::FILE* f = std::fopen((dir + "/place.key").c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fseek(f, 40, SEEK_SET);
-    std::fputs("garbage", f);
-    std::fclose(f);
-  }
+  test::shrinkFile(dir + "/marriage.dat", 1);
+  test::overwrite(dir + "/place.key", 40, "garbage");
   Database db;
   nameFiles(db, dir);
   ASSERT_TRUE(db.store.attach(dir));
@@ -449,12 +489,12 @@ TEST(StoreCrash, DamagedFilesAfterACrashGiveAClearErrorNotACrash) {
   }
   EXPECT_EQ(db.PLACE_KEY.records(), 3);
   db.store.detach();
-  fs::remove_all(dir);
 }
 
 TEST(StoreCrash, ARecoveryKilledAtAnyPointIsDoneAgainAtTheNextOpen) {
   Reference ref;
-  const std::string base = makeTempDir(), dir = makeTempDir();
+  test::TempDir tmpBase, tmpDir;
+  const std::string base = tmpBase.path(), dir = tmpDir.path();
   makeInitial(base);
   {
     Database db;
@@ -470,8 +510,9 @@ TEST(StoreCrash, ARecoveryKilledAtAnyPointIsDoneAgainAtTheNextOpen) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       FaultEnv env;
-      env.beforeOp = [](FaultEnv::Op op) {
-        if (op == FaultEnv::Op::kRemove) raise(SIGKILL);
+      int removes = 0;  // the first clears the way for the journal, the second is the commit point
+      env.beforeOp = [&removes](FaultEnv::Op op) {
+        if (op == FaultEnv::Op::kRemove && ++removes == 2) raise(SIGKILL);
       };
       Database db(&env);
       nameFiles(db, base);
@@ -487,7 +528,7 @@ TEST(StoreCrash, ARecoveryKilledAtAnyPointIsDoneAgainAtTheNextOpen) {
   }
   for (int n = 1;; ++n) {
     ASSERT_LT(n, 100);
-    copyDir(base, dir);
+    test::copyDirectory(base, dir);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -510,8 +551,6 @@ TEST(StoreCrash, ARecoveryKilledAtAnyPointIsDoneAgainAtTheNextOpen) {
       break;
     }
   }
-  fs::remove_all(dir);
-  fs::remove_all(base);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/data/record_rules.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <set>
 #include <string>
@@ -227,6 +228,43 @@ std::vector<std::string> checkLinks(Database& db) {
   return c.found;
 }
 
+std::vector<std::string> checkRecords(Database& db) {
+  std::vector<std::string> found;
+  const auto files = db.dataFiles();
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (int32_t r : files[i]->damagedRecords())
+      found.push_back(std::string("Record ") + num(r) + " of " + kDataFileNames[i] +
+                      " is damaged (its checksum fails)");
+  // Each key lists every record once, in order of its key field.
+  const int code = db.errorCode();
+  for (StoreFile* f : {&db.INDIVID, &db.PLACE}) {
+    Keep keep(*f);
+    StoreKey& key = f->key();
+    const KeySpec spec = f == &db.INDIVID ? kNameKeySpec : kPlaceKeySpec;
+    const std::size_t len = spec.length;
+    std::vector<char> prev;
+    int32_t prevRec = 0;
+    std::vector<bool> seen(static_cast<std::size_t>(f->records()) + 1, false);
+    bool sound = key.records() == f->records();
+    for (int32_t n = 1; sound && n <= key.records(); ++n) {
+      sound = key.get(n) && !seen[static_cast<std::size_t>(f->pointer())];
+      if (!sound) break;
+      seen[static_cast<std::size_t>(f->pointer())] = true;
+      const char* k = static_cast<const char*>(f->buffer()) + spec.offset;
+      std::vector<char> cur(k, k + len);
+      if (n > 1) {
+        const int c = std::memcmp(prev.data(), cur.data(), len);
+        sound = c < 0 || (c == 0 && prevRec < f->pointer());
+      }
+      prev = std::move(cur);
+      prevRec = f->pointer();
+    }
+    if (!sound) found.push_back("The key of " + f->label() + " does not agree with its records");
+  }
+  db.store.setError(code);
+  return found;
+}
+
 namespace {
 struct CannotRead {
   std::string file;
@@ -242,32 +280,44 @@ int checkDatabase(const std::string& directory, std::ostream& out) {
     throw CannotRead{file, code};
   });
   if (!db.store.attach(dir)) {
-    out << "Cannot check " << dir << ": " << db.error() << "\n";
+    if (db.errorCode() == kJournalInvalid) {
+      out << "Cannot check " << dir << ": " << db.store.errorFile() << " cannot be used: "
+          << db.store.errorDetail() << ". Nothing was changed; see \"An invalid journal\" in the manual.\n";
+    } else if (!db.store.errorFile().empty()) {
+      out << "Cannot check " << dir << ": " << db.store.errorFile() << ": " << db.error() << "\n";
+    } else {
+      out << "Cannot check " << dir << ": " << db.error() << "\n";
+    }
     return 2;
   }
   db.nameFilesIn(dir);
   for (StoreFile* file : db.dataFiles()) {
     if (!file->open()) {
-      out << "Cannot open " << file->name() << ": " << db.error() << "\n";
+      const std::string& at = db.store.errorFile();
+      out << "Cannot open " << (at.empty() ? file->name() : at) << ": " << db.error() << "\n";
       db.store.detach();
       return 2;
     }
   }
-  std::vector<std::string> found;
+  std::vector<std::string> records, found;
   try {
+    records = checkRecords(db);
     found = checkLinks(db);
   } catch (const CannotRead& e) {
     out << "Cannot read " << e.file << ": " << errorText(e.code) << "\n";
     db.store.detach();
     return 2;
   }
+  for (const std::string& s : records) out << s << "\n";
   for (const std::string& s : found) out << s << "\n";
   if (found.empty())
     out << "No broken links.\n";
   else
     out << found.size() << (found.size() == 1 ? " broken link.\n" : " broken links.\n");
+  if (!records.empty())
+    out << records.size() << (records.size() == 1 ? " damaged record or key.\n" : " damaged records or keys.\n");
   db.store.detach();
-  return found.empty() ? 0 : 1;
+  return found.empty() && records.empty() ? 0 : 1;
 }
 
 }  // namespace kl

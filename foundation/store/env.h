@@ -37,11 +37,18 @@ enum class OpenMode {
   kReadWrite,  // existing file
   kCreate,     // read-write, made empty when missing
   kTruncate,   // read-write, made or emptied
+  kCreateNew,  // read-write, made new: fails with EEXIST when the name is taken
+               // (by a file, a link or anything else); never follows a link
 };
+
+// Not a system errno: open() found something other than a regular file
+// (a directory, a FIFO, a device) and did not use it.
+inline constexpr int kErrNotRegularFile = 0x10001;
 
 class Env {
  public:
   virtual ~Env() = default;
+  // Opens only regular files, without waiting on a FIFO or a device.
   virtual int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) = 0;
   // Makes the creation, renaming and removal of entries in `dir` durable.
   virtual int syncDirectory(const std::string& dir) = 0;
@@ -125,6 +132,35 @@ class FaultEnv : public EnvWrapper {
   Trigger write_, sync_;
   int writes_ = 0, syncs_ = 0;
   bool fired_ = false;
+};
+
+// Remembers what reached stable storage and forgets the rest at a simulated
+// crash, for crash tests on the real file system beneath. A file's contents
+// count from its last sync; a directory entry made, renamed or removed
+// counts from the next sync of its directory. crash() puts every directory
+// it has seen back as stable storage holds it. kill() first makes every
+// later change fail with EIO and reach nothing, as if the machine had
+// stopped there. Not thread-safe.
+class ForgetfulEnv : public EnvWrapper {
+ public:
+  explicit ForgetfulEnv(Env* target = Env::posix());
+  ~ForgetfulEnv() override;
+
+  void kill() { dead_ = true; }
+  bool dead() const { return dead_; }
+  // Drops what was never synced, then lives again.
+  void crash();
+
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override;
+  int syncDirectory(const std::string& dir) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int remove(const std::string& path) override;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  bool dead_ = false;
 };
 
 }  // namespace kl

@@ -97,17 +97,23 @@ class PosixEnv final : public Env {
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
+    // Non-blocking, so that a FIFO or a device cannot hang the open; the
+    // type is checked before any read.
+    flags |= O_NONBLOCK;
     int fd;
     do fd = ::open(path.c_str(), flags, 0644);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return closeKeepingErrno(fd);
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
       ::close(fd);
-      return EISDIR;
+      return kErrNotRegularFile;
     }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return closeKeepingErrno(fd);
     *file = std::make_unique<PosixFile>(fd);
     return 0;
   }

@@ -1,6 +1,7 @@
 // The record store: files cached whole in memory, their key indexes, the
 // record buffer operations and the error state. Commit and recovery live in
-// store_commit.cpp, the formats in store_format.cpp.
+// store_commit.cpp and store_journal.cpp, the key file in store_index.cpp,
+// the formats in store_format.cpp.
 #include "foundation/store/store.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ std::string_view errorText(int code) {
     case kFileDamaged: return "FILE DAMAGED";
     case kFileLocked: return "DATABASE IN USE";
     case kFileFull: return "FILE FULL";
+    case kNotRegularFile: return "NOT A REGULAR FILE";
+    case kJournalInvalid: return "INVALID JOURNAL";
     default: return "UNKNOWN ERROR";
   }
 }
@@ -57,6 +60,8 @@ int errorFromErrno(int err) {
     case EDQUOT:
     case EFBIG: return kDiskFull;
     case EWOULDBLOCK: return kFileLocked;
+    case kErrNotRegularFile: return kNotRegularFile;
+    case detail::kErrInvalidJournal: return kJournalInvalid;
     default: return kWriteFault;
   }
 }
@@ -72,6 +77,13 @@ std::string absolutePath(const std::string& path) {
   return s;
 }
 
+// The code for a failed read: as errorFromErrno, but a fault is a read fault.
+int readErrorCode(int err) {
+  if (err == EISDIR) return kNotRegularFile;
+  const int code = errorFromErrno(err);
+  return code == kWriteFault ? kReadFault : code;
+}
+
 // The code for a file that could not be opened: a missing file in a present
 // directory is FILE NOT FOUND, a missing directory PATH NOT FOUND.
 int openErrorCode(Env& env, const std::string& path, int err) {
@@ -79,8 +91,7 @@ int openErrorCode(Env& env, const std::string& path, int err) {
     int dirErr = env.isDirectory(detail::parentDirectory(path));
     return dirErr == 0 ? kFileNotFound : kPathNotFound;
   }
-  if (err == EIO) return kReadFault;
-  return errorFromErrno(err);
+  return readErrorCode(err);
 }
 
 void defaultFatal(const std::string& file, int code, std::string_view text) {
@@ -109,6 +120,7 @@ std::shared_ptr<FileData> StoreFile::Impl::newData(const std::string& path) cons
   f->path = path;
   f->dir = detail::parentDirectory(path);
   f->recLen = recLen;
+  f->slot = recLen + detail::kRecordCheck;
   f->hasKey = hasKey;
   f->key = key;
   f->durability = durability;
@@ -134,31 +146,59 @@ int StoreFile::Impl::openData() {
   Env& env = *s.env;
   std::unique_ptr<EnvFile> file;
   int err = env.open(path, OpenMode::kReadWrite, &file);
+  if (err == EACCES || err == EPERM || err == EROFS) {
+    // Writing is denied: the file can still be read.
+    err = env.open(path, OpenMode::kRead, &file);
+    f->readOnly = err == 0;
+  }
   if (err != 0) return openErrorCode(env, path, err);
   uint64_t size = 0;
   uint8_t header[kHeaderSize];
   std::size_t got = 0;
   if ((err = file->size(&size)) != 0 || (err = file->read(0, header, kHeaderSize, &got)) != 0)
-    return err == EIO ? kReadFault : errorFromErrno(err);
-  if (got < kHeaderSize || !detail::decodeHeader(header, &f->header) || f->header.recordLength != recLen ||
-      (size - kHeaderSize) % recLen != 0 || (size - kHeaderSize) / recLen > static_cast<uint64_t>(kMaxRecords))
+    return readErrorCode(err);
+  const bool decoded = got == kHeaderSize && detail::decodeHeader(header, &f->header);
+  const bool legacy = decoded && f->header.version == 1;
+  const std::size_t slot = legacy ? recLen : f->slot;
+  if (!decoded || f->header.recordLength != recLen || (size - kHeaderSize) % slot != 0 ||
+      (size - kHeaderSize) / slot > static_cast<uint64_t>(kMaxRecords))
     return kFileDamaged;
-  f->count = static_cast<int32_t>((size - kHeaderSize) / recLen);
+  f->count = static_cast<int32_t>((size - kHeaderSize) / slot);
   f->onDisk = true;
-  if (durability == Durability::kJournal) {
+  if (legacy) {
+    // Records without checksums: given theirs in memory; the file keeps its
+    // old form until a committed change rewrites it whole.
+    std::vector<uint8_t> old(static_cast<std::size_t>(size));
+    if ((err = file->read(0, old.data(), old.size(), &got)) != 0 || got != old.size())
+      return err ? readErrorCode(err) : kFileDamaged;
+    const int32_t n = f->count;
+    f->count = 0;
+    for (int32_t r = 1; r <= n; ++r)
+      f->appendRecord(old.data() + kHeaderSize + static_cast<std::size_t>(r - 1) * recLen);
+    f->legacy = true;
+    f->legacyImage = std::move(old);
+    if (durability == Durability::kJournal) f->handle = std::move(file);
+  } else if (durability == Durability::kJournal) {
     // Records are read as they are first used.
     f->handle = std::move(file);
     f->recs.lazy(f->handle.get(), kHeaderSize, static_cast<std::size_t>(size - kHeaderSize));
     Store* st = &store;
-    f->recs.onReadFailure = [st, path](int e) { st->fatal(path, e == 0 || e == EIO ? kFileDamaged : errorFromErrno(e)); };
+    f->recs.onReadFailure = [st, path](int e) { st->fatal(path, e == 0 ? kFileDamaged : readErrorCode(e)); };
   } else {
     std::vector<uint8_t> bytes(static_cast<std::size_t>(size - kHeaderSize));
     if ((err = file->read(kHeaderSize, bytes.data(), bytes.size(), &got)) != 0 || got != bytes.size())
-      return err ? (err == EIO ? kReadFault : errorFromErrno(err)) : kFileDamaged;
+      return err ? readErrorCode(err) : kFileDamaged;
     f->recs.assign(std::move(bytes));
   }
   if (hasKey) {
-    f->keyFileCurrent = detail::loadKeyFile(env, *f);
+    const int keyErr = detail::loadKeyFile(env, *f);
+    if (keyErr == kErrNotRegularFile) {
+      // Something other than a key file stands at its name: say so rather
+      // than read from it or replace it.
+      s.errorFile = detail::siblingPath(path, ".key");
+      return kNotRegularFile;
+    }
+    f->keyFileCurrent = keyErr == 0;
     if (!f->keyFileCurrent) f->buildIndex();
   }
   s.openFiles[path] = f;
@@ -168,8 +208,12 @@ int StoreFile::Impl::openData() {
 
 bool StoreFile::Impl::ensureOpen() {
   if (data) return true;
+  store.impl().errorFile.clear();
   int code = openData();
-  if (code != kOk) store.fatal(name, code);
+  if (code != kOk) {
+    const std::string at = store.impl().errorFile;
+    store.fatal(at.empty() ? name : at, code);
+  }
   current = 0;
   return true;
 }
@@ -238,6 +282,21 @@ bool StoreFile::isOpen() const { return impl_->data != nullptr; }
 void* StoreFile::buffer() const { return impl_->buffer; }
 std::size_t StoreFile::recordLength() const { return impl_->recLen; }
 StoreKey& StoreFile::key() { return *impl_->keyObject; }
+
+bool StoreFile::readOnly() {
+  impl_->ensureOpen();
+  return impl_->data->readOnly;
+}
+
+std::vector<int32_t> StoreFile::damagedRecords() {
+  impl_->ensureOpen();
+  FileData& f = *impl_->data;
+  f.recs.loadAll();
+  std::vector<int32_t> out;
+  for (int32_t r = 1; r <= f.count; ++r)
+    if (!f.sound(r)) out.push_back(r);
+  return out;
+}
 int32_t StoreFile::pointer() const { return impl_->current; }
 
 void StoreFile::setBlankImage(const void* record) {
@@ -252,6 +311,7 @@ void StoreFile::forget() {
 bool StoreFile::open() {
   Impl& m = *impl_;
   if (m.data) return m.store.impl().set(kOk), true;
+  m.store.impl().errorFile.clear();
   int code = m.openData();
   m.current = 0;
   m.store.impl().set(code);
@@ -301,6 +361,7 @@ bool StoreFile::create() {
     }
   }
   FileData& f = *m.data;
+  if (f.readOnly) return s.set(kAccessDenied), false;
   m.current = 0;
   m.cursor = Impl::Cursor::kStart;
   m.lastWasLast = false;
@@ -409,11 +470,14 @@ bool StoreFile::add() {
   m.ensureOpen();
   Store::Impl& s = m.store.impl();
   FileData& f = *m.data;
-  if (f.count >= kMaxRecords) return s.set(kFileFull), false;
+  if (f.readOnly) return s.set(kAccessDenied), false;
+  if (f.count >= kMaxRecords) {
+    if (f.durability == Durability::kJournal) s.fullLabel = m.label;
+    return s.set(kFileFull), false;
+  }
   if (f.durability == Durability::kReplace) {
     const auto oldSize = f.recs.size();
-    f.recs.append(m.buffer, m.recLen);
-    ++f.count;
+    f.appendRecord(m.buffer);
     if (int err = s.replaceWrite(f)) {
       f.recs.resize(oldSize);
       --f.count;
@@ -425,8 +489,7 @@ bool StoreFile::add() {
     return s.set(kOk), true;
   }
   s.touch(f);
-  f.recs.append(m.buffer, m.recLen);
-  ++f.count;
+  f.appendRecord(m.buffer);
   f.indexInsert(f.count);
   m.current = f.count;
   return s.set(kOk), true;
@@ -439,12 +502,13 @@ bool StoreFile::put() {
   FileData& f = *m.data;
   const int32_t r = m.current;
   if (r < 1 || r > f.count) return s.set(kRecordNotAvailable), false;
+  if (f.readOnly) return s.set(kAccessDenied), false;
   if (f.durability == Durability::kReplace) {
-    std::vector<uint8_t> old(f.rec(r), f.rec(r) + m.recLen);
+    std::vector<uint8_t> old(f.rec(r), f.rec(r) + f.slot);
     const int32_t at = f.hasKey ? f.position(r) : 0;
-    std::memcpy(f.rec(r), m.buffer, m.recLen);
+    f.setRecord(r, m.buffer);
     if (int err = s.replaceWrite(f)) {
-      std::memcpy(f.rec(r), old.data(), m.recLen);
+      std::memcpy(f.rec(r), old.data(), f.slot);
       s.replaceRestore(f);
       return s.set(errorFromErrno(err)), false;
     }
@@ -453,13 +517,13 @@ bool StoreFile::put() {
   }
   s.beforeRewrite(f, r);
   if (!f.hasKey) {
-    std::memcpy(f.rec(r), m.buffer, m.recLen);
+    f.setRecord(r, m.buffer);
     return s.set(kOk), true;
   }
   // Find the entry under the old key before the record changes.
   const int32_t at = f.position(r);
   std::vector<uint8_t> oldKey(f.keyOf(r), f.keyOf(r) + f.key.length);
-  std::memcpy(f.rec(r), m.buffer, m.recLen);
+  f.setRecord(r, m.buffer);
   f.indexMove(at, oldKey.data(), r);
   return s.set(kOk), true;
 }
@@ -512,6 +576,16 @@ Store::~Store() {
 }
 
 int Store::errorCode() const { return impl_->code; }
+const std::string& Store::errorFile() const { return impl_->errorFile; }
+const std::string& Store::errorDetail() const { return impl_->errorDetail; }
+
+bool Store::readOnly() {
+  Impl& s = *impl_;
+  if (s.readOnlyDirectory) return true;
+  for (const StoreFile::Impl* f : s.files)
+    if (f->data && f->data->readOnly && f->durability == Durability::kJournal) return true;
+  return false;
+}
 std::string_view Store::error() const { return errorText(impl_->code); }
 void Store::setError(int code) { impl_->code = code; }
 Env& Store::env() { return *impl_->env; }
@@ -531,6 +605,8 @@ void Store::fatal(const std::string& file, int code) {
 bool Store::attach(const std::string& dataDirectory) {
   Impl& s = *impl_;
   const std::string abs = absolutePath(dataDirectory);
+  s.errorFile.clear();
+  s.errorDetail.clear();
   if (s.lock && abs == s.absDirectory) {
     s.dataDirectory = dataDirectory;
     return s.set(kOk), true;
@@ -553,10 +629,12 @@ bool Store::attach(const std::string& dataDirectory) {
   s.absDirectory = abs;
   s.recoveryPending = false;
   s.pendingJournal.clear();
-  if (int err = detail::recoverDirectory(*s.env, abs)) {
+  s.readOnlyDirectory = s.env->writable(abs) != 0;
+  if (int err = detail::recoverDirectory(*s.env, abs, s.journalFiles(), &s.errorDetail)) {
     s.lock.reset();
     s.dataDirectory.clear();
     s.absDirectory.clear();
+    s.errorFile = abs == "/" ? std::string("/") + detail::kJournalName : abs + "/" + detail::kJournalName;
     return s.set(err == EIO ? kWriteFault : errorFromErrno(err)), false;
   }
   return s.set(kOk), true;
@@ -596,6 +674,12 @@ void Store::Impl::touch(FileData& f) {
   u.keyFileCurrent = f.keyFileCurrent;
   u.stampable = f.stampable;
   u.index = f.index;
+  if (f.legacy) {
+    // The whole file is rewritten in the current form; the journal keeps its old bytes.
+    u.created = u.raw = u.headerChanged = true;
+    u.rawImage = f.legacyImage;
+    u.recs.assign(std::vector<uint8_t>(f.recs.at(0, f.recs.size()), f.recs.at(0, f.recs.size()) + f.recs.size()));
+  }
   f.inUnit = true;
   unit.push_back(f.shared_from_this());
 }
@@ -604,7 +688,7 @@ void Store::Impl::beforeRewrite(FileData& f, int32_t r) {
   touch(f);
   if (f.undo.created || r > f.undo.count) return;
   if (f.undo.before.count(r)) return;
-  f.undo.before.emplace(r, std::vector<uint8_t>(f.rec(r), f.rec(r) + f.recLen));
+  f.undo.before.emplace(r, std::vector<uint8_t>(f.rec(r), f.rec(r) + f.slot));
 }
 
 void Store::Impl::rollbackMemory() {
@@ -614,8 +698,8 @@ void Store::Impl::rollbackMemory() {
     if (u.created) {
       f.recs = std::move(u.recs);
     } else {
-      f.recs.resize(static_cast<std::size_t>(u.count) * f.recLen);
-      for (auto& [r, bytes] : u.before) std::memcpy(f.rec(r), bytes.data(), f.recLen);
+      f.recs.resize(static_cast<std::size_t>(u.count) * f.slot);
+      for (auto& [r, bytes] : u.before) std::memcpy(f.rec(r), bytes.data(), f.slot);
     }
     f.count = u.count;
     f.header = u.header;
@@ -646,6 +730,7 @@ void Store::Impl::rollbackMemory() {
 }
 
 void Store::Impl::unitDone() {
+  fullLabel.clear();
   std::vector<std::shared_ptr<FileData>> done;
   done.swap(unit);
   for (auto& p : done) {

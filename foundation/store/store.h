@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kl {
 
@@ -28,6 +29,8 @@ enum StoreError : int {
   kFileDamaged = 90,        // "FILE DAMAGED" (foreign, truncated or corrupt file)
   kFileLocked = 91,         // "DATABASE IN USE" (another copy holds the lock)
   kFileFull = 92,           // "FILE FULL" (32,767 records, the most a number can address)
+  kNotRegularFile = 93,     // "NOT A REGULAR FILE" (a directory, FIFO or device at a file's name)
+  kJournalInvalid = 94,     // "INVALID JOURNAL" (names other files, or is another database's)
 };
 // The text of a code ("" for 0).
 std::string_view errorText(int code);
@@ -104,6 +107,12 @@ class StoreFile {
   // error state is left as it is.
   void forget();
 
+  // Opened for reading only, because writing was denied: add, put and
+  // create fail with kAccessDenied and change nothing.
+  bool readOnly();
+  // The records whose checksum fails, in record order (reads them all).
+  std::vector<int32_t> damagedRecords();
+
   StoreKey& key();                  // only for a file with a key
   void* buffer() const;
   std::size_t recordLength() const;
@@ -130,10 +139,17 @@ class Store {
   int errorCode() const;
   std::string_view error() const;   // "" after success
   void setError(int code);          // for host services that share the error state
+  // After a failed attach, open or commit: the file at fault when it is not
+  // the one asked for (the journal, a key file; the full file's label after
+  // kFileFull), and for an invalid journal what is wrong with it.
+  const std::string& errorFile() const;
+  const std::string& errorDetail() const;
 
   // Takes the lock of the data directory and rolls back a journal left by a
   // crash. False with the error set when the lock is held elsewhere or the
-  // recovery fails. Closes files of a previous data directory first.
+  // recovery fails; a journal that names files other than this store's own
+  // (by their labels) or belongs to other files is kJournalInvalid and is
+  // left as it is. Closes files of a previous data directory first.
   bool attach(const std::string& dataDirectory);
   void detach();                    // commits nothing; releases the lock
   const std::string& dataDirectory() const;
@@ -141,9 +157,14 @@ class Store {
   // Ends the unit of work: true when every change since the last commit is
   // on disk. On failure the changes are rolled back (memory and disk) and
   // the error tells why (kDiskFull, kWriteFault, ...).
+  // A unit in which an add found its file full never commits: it is rolled
+  // back whole and commit fails with kFileFull (errorFile() the file's label).
   bool commit();
   void rollback();                  // forget the changes of the open unit
   bool dirty() const;               // the open unit holds changes
+  // No change can be saved: the data directory or an open data file may
+  // not be written.
+  bool readOnly();
 
   // Called when a file cannot be opened on first use; must not return.
   void setFatalHandler(FatalHandler handler);

@@ -2,11 +2,14 @@
 // and putting things back when a write or sync fails.
 //
 // Commit order: journal written and synced, its directory synced; data
-// files written and synced (and their directory, for new files); journal
-// removed (the commit point) and the directory synced. Any failure on the
+// files written and synced; journal removed (the commit point) and the
+// directory synced. Every journaled file lies in the journal's directory,
+// so that last sync also makes the names of new files last; before it, a
+// crash rolls them back. Any failure on the
 // way puts the disk back from the journal and memory back to the state
 // before the unit. A failed sync is never retried: what it covered is
 // treated as lost.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -44,9 +47,13 @@ std::string joinPath(const std::string& dir, const char* name) {
   return dir + "/" + name;
 }
 
+// Writes a file whole under a name made new: whatever stood there before (a
+// stale copy, a link planted to have us overwrite its target) is removed
+// first, never followed.
 int writeWhole(Env& env, const std::string& path, const std::vector<uint8_t>& bytes) {
   std::unique_ptr<EnvFile> file;
-  if (int err = env.open(path, OpenMode::kTruncate, &file)) return err;
+  if (int err = env.remove(path); err != 0 && err != ENOENT) return err;
+  if (int err = env.open(path, OpenMode::kCreateNew, &file)) return err;
   if (int err = file->write(0, bytes.data(), bytes.size())) return err;
   return file->sync();
 }
@@ -64,13 +71,25 @@ JournalEntry journalEntry(const FileData& f, std::string name) {
   JournalEntry e;
   e.name = std::move(name);
   e.existed = u.onDisk;
+  e.afterId = f.header.fileId;
+  e.afterGeneration = f.header.generation;
   if (!e.existed) return e;
   if (u.raw) {
-    e.size = u.rawImage.size();
-    e.regions.push_back({0, u.rawImage});
+    // A damaged file: its identity is whatever its header still says. The
+    // image is bounded by what a sound file can hold.
+    detail::DataHeader old;
+    if (u.rawImage.size() >= kHeaderSize && detail::decodeHeader(u.rawImage.data(), &old)) {
+      e.beforeId = old.fileId;
+      e.beforeGeneration = old.generation;
+    }
+    const std::size_t n = std::min<std::size_t>(u.rawImage.size(), detail::maxFileSize(f.recLen));
+    e.size = n;
+    e.regions.push_back({0, std::vector<uint8_t>(u.rawImage.begin(), u.rawImage.begin() + static_cast<std::ptrdiff_t>(n))});
     return e;
   }
-  e.size = kHeaderSize + static_cast<uint64_t>(u.count) * f.recLen;
+  e.beforeId = u.header.fileId;
+  e.beforeGeneration = u.header.generation;
+  e.size = kHeaderSize + static_cast<uint64_t>(u.count) * f.slot;
   uint8_t header[kHeaderSize];
   detail::encodeHeader(u.header, header);
   if (u.created) {
@@ -84,7 +103,7 @@ JournalEntry journalEntry(const FileData& f, std::string name) {
   }
   if (u.headerChanged) e.regions.push_back({0, std::vector<uint8_t>(header, header + kHeaderSize)});
   for (const auto& [r, bytes] : u.before) {
-    uint64_t at = kHeaderSize + static_cast<uint64_t>(r - 1) * f.recLen;
+    uint64_t at = kHeaderSize + static_cast<uint64_t>(r - 1) * f.slot;
     if (!e.regions.empty() && e.regions.back().offset + e.regions.back().bytes.size() == at)
       e.regions.back().bytes.insert(e.regions.back().bytes.end(), bytes.begin(), bytes.end());
     else
@@ -94,12 +113,10 @@ JournalEntry journalEntry(const FileData& f, std::string name) {
 }
 
 // The unit's changes of one file, written and synced.
-int writeChanges(Env& env, FileData& f, std::set<std::string>* newDirs) {
+int writeChanges(Env& env, FileData& f) {
   const detail::Undo& u = f.undo;
-  if (!f.handle) {
+  if (!f.handle)
     if (int err = env.open(f.path, OpenMode::kCreate, &f.handle)) return err;
-    if (!u.onDisk) newDirs->insert(f.dir);
-  }
   EnvFile& file = *f.handle;
   uint8_t header[kHeaderSize];
   detail::encodeHeader(f.header, header);
@@ -116,13 +133,13 @@ int writeChanges(Env& env, FileData& f, std::set<std::string>* newDirs) {
     while (it != u.before.end()) {
       int32_t first = it->first, last = first;
       for (++it; it != u.before.end() && it->first == last + 1; ++it) last = it->first;
-      const std::size_t off = static_cast<std::size_t>(first - 1) * f.recLen;
-      const std::size_t len = static_cast<std::size_t>(last - first + 1) * f.recLen;
+      const std::size_t off = static_cast<std::size_t>(first - 1) * f.slot;
+      const std::size_t len = static_cast<std::size_t>(last - first + 1) * f.slot;
       if (int err = file.write(kHeaderSize + off, f.recs.at(off, len), len)) return err;
     }
     if (f.count > u.count) {
-      const std::size_t off = static_cast<std::size_t>(u.count) * f.recLen;
-      const std::size_t len = static_cast<std::size_t>(f.count - u.count) * f.recLen;
+      const std::size_t off = static_cast<std::size_t>(u.count) * f.slot;
+      const std::size_t len = static_cast<std::size_t>(f.count - u.count) * f.slot;
       if (int err = file.write(kHeaderSize + off, f.recs.at(off, len), len)) return err;
     }
   }
@@ -137,14 +154,23 @@ std::string Store::Impl::journalDirectory() const {
 }
 
 std::string Store::Impl::journalName(const FileData& f, const std::string& dir) const {
-  // Names inside the journal's directory are kept relative, so that a copy of
-  // the directory (journal included) still recovers.
-  if (f.dir == dir) return f.path.substr(f.path.rfind('/') + 1);
-  return f.path;
+  // A bare name, so that a copy of the directory (journal included) still
+  // recovers; "" for a file the journal could not name (elsewhere, or not
+  // under one of the store's labels), which cannot be committed.
+  if (f.dir != dir) return "";
+  std::string name = f.path.substr(f.path.rfind('/') + 1);
+  return journalFiles().count(name) ? name : "";
+}
+
+detail::JournalFiles Store::Impl::journalFiles() const {
+  detail::JournalFiles names;
+  for (const StoreFile::Impl* f : files)
+    if (f->durability == Durability::kJournal) names.emplace(f->label, f->recLen);
+  return names;
 }
 
 int Store::Impl::replaceWrite(FileData& f) {
-  const std::string tmp = detail::siblingPath(f.path, ".ktp");
+  const std::string tmp = detail::siblingPath(f.path, detail::kTempExtension);
   replaced = false;
   int err = writeWhole(*env, tmp, image(f));
   if (err == 0) err = env->rename(tmp, f.path);
@@ -174,11 +200,12 @@ bool Store::Impl::retryRecovery() {
   {
     std::unique_ptr<EnvFile> file;
     if (e.open(path, OpenMode::kRead, &file) == 0 && detail::readAll(*file, &bytes) == 0)
-      sound = detail::decodeJournal(bytes, &entries);
+      sound = detail::decodeJournal(bytes, &entries) == detail::JournalRead::kSound;
   }
   int err = 0;
   if (sound) {
-    err = detail::recoverDirectory(e, dir);
+    std::string why;
+    err = detail::recoverDirectory(e, dir, journalFiles(), &why);
   } else {
     // It never reached the disk whole: put it there (for a crash to come),
     // then use the copy in memory.
@@ -224,7 +251,17 @@ bool Store::Impl::commitUnit() {
   const std::string dir = journalDirectory();
   const std::string journalPath = joinPath(dir, detail::kJournalName);
   std::vector<JournalEntry> entries;
-  for (FileData* f : changed) entries.push_back(journalEntry(*f, journalName(*f, dir)));
+  for (FileData* f : changed) {
+    std::string name = journalName(*f, dir);
+    if (name.empty()) {
+      rollbackMemory();
+      unitDone();
+      errorFile = f->path;
+      set(kPathNotFound);
+      return false;
+    }
+    entries.push_back(journalEntry(*f, std::move(name)));
+  }
   std::vector<uint8_t> journal = detail::encodeJournal(entries);
 
   // Puts the disk back from the journal (rewriting it first when it may be
@@ -266,17 +303,18 @@ bool Store::Impl::commitUnit() {
   }
 
   // 2. The data files.
-  std::set<std::string> newDirs;
   for (FileData* f : changed)
-    if ((err = writeChanges(e, *f, &newDirs)) != 0) return fail(err, true);
-  for (const std::string& d : newDirs)
-    if ((err = e.syncDirectory(d)) != 0) return fail(err, true);
+    if ((err = writeChanges(e, *f)) != 0) return fail(err, true);
 
   // 3. The commit point.
   if ((err = e.remove(journalPath)) != 0) return fail(err, true);
   if ((err = e.syncDirectory(dir)) != 0) return fail(err, false);
 
-  for (FileData* f : changed) f->onDisk = true;
+  for (FileData* f : changed) {
+    f->onDisk = true;
+    f->legacy = false;
+    f->legacyImage.clear();
+  }
   unitDone();
   set(kOk);
   return true;
@@ -284,6 +322,15 @@ bool Store::Impl::commitUnit() {
 
 bool Store::commit() {
   Impl& s = *impl_;
+  if (!s.fullLabel.empty()) {
+    // Part of the unit could not be made: none of it is kept.
+    const std::string label = s.fullLabel;
+    s.rollbackMemory();
+    s.unitDone();
+    s.errorFile = label;
+    s.errorDetail.clear();
+    return s.set(kFileFull), false;
+  }
   if (s.recoveryPending && !s.retryRecovery()) {
     const int code = s.code;
     s.rollbackMemory();

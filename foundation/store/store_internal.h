@@ -44,11 +44,29 @@ inline uint64_t get64(const uint8_t* p) {
 
 inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr int32_t kMaxRecords = 32767;
-inline constexpr uint16_t kFormatVersion = 1;
+inline constexpr uint16_t kDataVersion = 2;     // 2: each record followed by its checksum
+inline constexpr uint16_t kKeyVersion = 1;
+inline constexpr uint16_t kJournalVersion = 2;  // 2: each file entry carries the file's identity
+inline constexpr std::size_t kRecordCheck = 4;  // CRC-32C after each record
+// Not a system errno: the journal is not this store's (see recoverDirectory).
+inline constexpr int kErrInvalidJournal = 0x10002;
+// A journal larger than this is no journal of ours (five whole files and more).
+inline constexpr uint64_t kMaxJournalSize = 64u << 20;
 inline constexpr uint8_t kDataMagic[8] = {'K', 'L', 'D', 'A', 'T', 'A', 0x1A, '\n'};
 inline constexpr uint8_t kKeyMagic[8] = {'K', 'L', 'K', 'E', 'Y', 'S', 0x1A, '\n'};
 inline constexpr uint8_t kJournalMagic[8] = {'K', 'L', 'J', 'R', 'N', 'L', 0x1A, '\n'};
 inline constexpr const char* kJournalName = "journal.kjl";
+// A file written whole under this extension and renamed into place (key
+// file, configuration); outside `*.k??`, so a backup never carries one.
+inline constexpr const char* kTempExtension = ".tmp";
+
+// The most bytes a data file of records of `recLen` bytes can hold.
+inline uint64_t maxFileSize(std::size_t recLen) {
+  return kHeaderSize + static_cast<uint64_t>(kMaxRecords) * (recLen + kRecordCheck);
+}
+// The checksum stored after record `r`: of its bytes, seeded by its number,
+// so that a record moved to another place reads as damaged too.
+uint32_t recordCheck(const uint8_t* rec, std::size_t recLen, int32_t r);
 
 // Data file header, 32 bytes:
 //   0 magic(8)  8 version(2)  10 record length(2)  12 generation(4)
@@ -57,9 +75,10 @@ struct DataHeader {
   uint16_t recordLength = 0;
   uint32_t generation = 0;
   uint64_t fileId = 0;
+  uint16_t version = kDataVersion;  // 1: records without checksums (read, then rewritten as 2)
 };
 void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]);
-bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged
+bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged (versions 1, 2)
 uint64_t newFileId();
 
 // Names beside a data file: its extension replaced (or added).
@@ -137,7 +156,7 @@ struct Undo {
   bool keyFileCurrent = false;
   bool stampable = false;
   RecordArea recs;
-  std::map<int32_t, std::vector<uint8_t>> before;  // first images of rewritten records
+  std::map<int32_t, std::vector<uint8_t>> before;  // first images of rewritten records (with checksums)
   std::vector<uint16_t> index;
 };
 
@@ -147,18 +166,22 @@ struct FileData : std::enable_shared_from_this<FileData> {
   std::string path;   // absolute
   std::string dir;
   std::size_t recLen = 0;
+  std::size_t slot = 0;   // bytes a record takes in the file: recLen + its checksum
   bool hasKey = false;
   KeySpec key;
   Durability durability = Durability::kJournal;
 
   std::unique_ptr<EnvFile> handle;   // journaled files keep theirs open
   bool onDisk = false;
+  bool readOnly = false;             // opened for reading: writing was denied
   DataHeader header;
-  RecordArea recs;                   // count * recLen bytes
+  RecordArea recs;                   // count * slot bytes, as in the file
   int32_t count = 0;
   std::vector<uint16_t> index;       // record numbers by (key bytes, record number)
   bool damaged = false;              // a damaged file about to be created over...
   std::vector<uint8_t> damagedImage; // ... and its bytes
+  bool legacy = false;               // read from a version-1 file: the next commit that
+  std::vector<uint8_t> legacyImage;  // changes it rewrites it whole; its bytes till then
 
   bool keyFileCurrent = false;  // the key file on disk describes the committed records
   bool stampable = false;       // no key file carries this generation yet
@@ -166,11 +189,15 @@ struct FileData : std::enable_shared_from_this<FileData> {
   bool inUnit = false;
   Undo undo;
 
-  uint8_t* rec(int32_t r) { return recs.at(static_cast<std::size_t>(r - 1) * recLen, recLen); }
-  const uint8_t* rec(int32_t r) const { return recs.at(static_cast<std::size_t>(r - 1) * recLen, recLen); }
+  uint8_t* rec(int32_t r) { return recs.at(static_cast<std::size_t>(r - 1) * slot, slot); }
+  const uint8_t* rec(int32_t r) const { return recs.at(static_cast<std::size_t>(r - 1) * slot, slot); }
   const uint8_t* keyOf(int32_t r) const { return rec(r) + key.offset; }
   std::size_t keyLength() const { return hasKey ? key.length : 0; }
-  uint64_t diskSize() const { return kHeaderSize + static_cast<uint64_t>(count) * recLen; }
+  uint64_t diskSize() const { return kHeaderSize + static_cast<uint64_t>(count) * slot; }
+  // Record r's bytes replaced by `bytes` (recLen of them), checksum and all.
+  void setRecord(int32_t r, const uint8_t* bytes);
+  void appendRecord(const uint8_t* bytes);
+  bool sound(int32_t r) const { return get32(rec(r) + recLen) == recordCheck(rec(r), recLen, r); }
 
   // Entries in key order; a file without a key is in record order.
   int32_t entries() const { return hasKey ? static_cast<int32_t>(index.size()) : count; }
@@ -180,13 +207,17 @@ struct FileData : std::enable_shared_from_this<FileData> {
   int32_t upperBound(const uint8_t* k, int32_t r) const;  // first entry > (k, r)
   int32_t position(int32_t r) const;                      // index of record r
   void buildIndex();
+  // The index lists every record once, in (key bytes, record number) order.
+  bool indexAgrees() const;
   void indexInsert(int32_t r);
   // r, found at index `at` under oldKey, has a new key now.
   void indexMove(int32_t at, const uint8_t* oldKey, int32_t r);
 };
 
-// Loads the key file if it is intact and matches the records; false: rebuild.
-bool loadKeyFile(Env& env, FileData& f);
+// Loads the key file if it is intact and agrees with the records: 0, or
+// ENOENT (and the like) when it must be rebuilt; kErrNotRegularFile when
+// something else stands at its name.
+int loadKeyFile(Env& env, FileData& f);
 // Writes the key file under a temporary name and renames it into place.
 int writeKeyFile(Env& env, FileData& f);
 
@@ -196,19 +227,35 @@ struct JournalRegion {
   std::vector<uint8_t> bytes;
 };
 struct JournalEntry {
-  std::string name;     // relative to the journal's directory, or absolute
+  std::string name;     // a bare file name in the journal's directory
   bool existed = false; // false: the unit made the file; recovery removes it
   uint64_t size = 0;    // original size; recovery truncates to it
+  // The file's identity (header file id and generation) before and after
+  // the unit: the file on disk carries one of them, or a torn header.
+  uint64_t beforeId = 0, afterId = 0;
+  uint32_t beforeGeneration = 0, afterGeneration = 0;
   std::vector<JournalRegion> regions;
 };
+// The files a journal may name: bare names and their record lengths.
+using JournalFiles = std::map<std::string, std::size_t>;
 std::vector<uint8_t> encodeJournal(const std::vector<JournalEntry>& entries);
-bool decodeJournal(const std::vector<uint8_t>& bytes, std::vector<JournalEntry>* entries);
+enum class JournalRead {
+  kSound,
+  kTorn,     // length or checksum wrong: never completely written
+  kInvalid,  // complete, but not a journal this version can use
+};
+JournalRead decodeJournal(const std::vector<uint8_t>& bytes, std::vector<JournalEntry>* entries);
+// "" when the entries may be applied in `dir`; else what is wrong.
+std::string checkJournal(Env& env, const std::string& dir, const JournalFiles& files,
+                         const std::vector<JournalEntry>& entries);
 // Puts every file back as the entries describe; idempotent. 0 or errno.
 int applyJournal(Env& env, const std::string& dir, const std::vector<JournalEntry>& entries);
 // Rolls back the journal in `dir`, if any, and removes it. A journal that
 // fails its checksum was never complete, so no data file was touched: it is
-// only removed. 0 or errno.
-int recoverDirectory(Env& env, const std::string& dir);
+// only removed. A journal that is not this store's (see checkJournal) is
+// left alone: kErrInvalidJournal and *why says what is wrong. 0 or errno
+// (kErrNotRegularFile when journal.kjl is no regular file).
+int recoverDirectory(Env& env, const std::string& dir, const JournalFiles& files, std::string* why);
 
 // Reads a whole file. 0 or errno.
 int readAll(EnvFile& file, std::vector<uint8_t>* out);
@@ -272,6 +319,10 @@ struct Store::Impl {
   std::string pendingJournalDir;
 
   int set(int c) { return code = c; }
+  std::string errorFile, errorDetail;  // see Store::errorFile
+  std::string fullLabel;               // a file found full in the open unit
+  bool readOnlyDirectory = false;      // the data directory may not be written
+  detail::JournalFiles journalFiles() const;  // the journaled files' labels
   std::string journalDirectory() const;
   std::string journalName(const detail::FileData& f, const std::string& dir) const;
   void touch(detail::FileData& f);                 // first change in the unit: keep the undo

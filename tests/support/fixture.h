@@ -12,22 +12,9 @@
 #include "foundation/base/records.h"
 #include "foundation/screen/terminal_headless.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/store_support.h"
 
 namespace kl::test {
-
-// A directory that exists for the test's lifetime.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
 
 // The five data files, empty, in `dir`; the program's file names point there
 // and the store's fatal handler throws std::runtime_error.
