@@ -10,6 +10,7 @@
 #include "foundation/data/link_check.h"
 #include "foundation/data/database.h"
 #include "app/demo.h"
+#include "app/gedcom_commands.h"
 #include "foundation/host/host.h"
 #include "app/startup.h"
 
@@ -63,7 +64,7 @@ std::string storeFailure(Database& db, const std::string& what) {
 }
 
 // Makes the files in `dir`, which exists and holds none of them.
-void makeFiles(const std::string& dir, bool demo) {
+void makeFiles(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill = {}) {
   Database db;
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
     throw MakeFailed("cannot open " + file + ": error " + std::to_string(code) + " " +
@@ -73,6 +74,11 @@ void makeFiles(const std::string& dir, bool demo) {
   db.nameFilesIn(dir);
   for (StoreFile* file : db.dataFiles())
     if (!file->create()) throw MakeFailed(storeFailure(db, "cannot create " + file->name()));
+  if (fill && !fill(db)) {
+    const std::string why = storeFailure(db, "cannot write the data files in " + dir);
+    db.store.rollback();
+    throw MakeFailed(why);
+  }
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write the data files in " + dir));
   if (demo && !buildDemoFamily(db))
     throw MakeFailed(storeFailure(db, "cannot write the demonstration family in " + dir));
@@ -86,6 +92,19 @@ void makeFiles(const std::string& dir, bool demo) {
   db.store.detach();
 }
 
+}  // namespace
+
+namespace {
+// Options that take a GEDCOM file and a directory, in their order.
+struct OptionWithFileAndDir {
+  std::string_view name;
+  CommandLine::Action action;
+  bool fileFirst;
+};
+constexpr OptionWithFileAndDir kGedcomOptions[] = {
+    {"--export-gedcom", CommandLine::kExportGedcom, false},
+    {"--import-gedcom", CommandLine::kImportGedcom, true},
+};
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -107,6 +126,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     } else if (arg == "--version") {
       known = true;
       if (!choose(CommandLine::kVersion)) return failure("only one option may be given");
+    }
+    for (const auto& o : kGedcomOptions) {
+      if (known || arg != o.name) continue;
+      known = true;
+      const char* usage = o.fileFirst ? " requires a GEDCOM file and a directory" : " requires a directory and a GEDCOM file";
+      if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0')
+        return failure("option '" + std::string(o.name) + "'" + usage);
+      if (!choose(o.action, argv[o.fileFirst ? i + 2 : i + 1])) return failure("only one option may be given");
+      c.file = argv[o.fileFirst ? i + 1 : i + 2];
+      i += 2;
     }
     for (const auto& o : kDirOptions) {
       if (known) break;
@@ -141,6 +170,9 @@ void printUsage(std::ostream& out) {
          "  --init DIR    make a new, empty family database in DIR\n"
          "  --demo DIR    make a new database in DIR holding a demonstration family\n"
          "  --check DIR   check the links between the records of the database in DIR\n"
+         "  --export-gedcom DIR FILE  write the database in DIR to FILE as GEDCOM 5.5.1\n"
+         "  --import-gedcom FILE DIR  make a new database in DIR from the GEDCOM FILE;\n"
+         "                what does not fit is listed in DIR/gedcom-import.txt\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the version and exit\n"
          "\n"
@@ -151,7 +183,27 @@ void printUsage(std::ostream& out) {
          "or file error, 3 an internal error.\n";
 }
 
+namespace {
+int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill,
+                 std::ostream& err, std::string& made);
+}  // namespace
+
 int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::ostream& err) {
+  std::string abs;
+  if (makeDatabase(dir, demo, nullptr, err, abs) != 0) return 1;
+  out << (demo ? "Made a demonstration family database in " : "Made a new, empty family database in ")
+      << abs << ".\nStart KINLEDGER in that directory to use it.\n";
+  return 0;
+}
+
+int createDatabase(const std::string& dir, const std::function<bool(Database&)>& fill, std::ostream& err,
+                   std::string& made) {
+  return makeDatabase(dir, false, fill, err, made);
+}
+
+namespace {
+int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill,
+                 std::ostream& err, std::string& made) {
   std::error_code ec;
   const fs::path path(dir);
   const auto status = fs::status(path, ec);
@@ -181,7 +233,7 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
 
   const auto before = entriesOf(path);
   try {
-    makeFiles(abs, demo);
+    makeFiles(abs, demo, fill);
   } catch (const MakeFailed& e) {
     // Take away what this call made, and nothing else.
     for (const auto& name : entriesOf(path))
@@ -199,10 +251,10 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
     if (ec) err << "kinledger: cannot copy manual.txt: " << ec.message() << "\n";
   }
 
-  out << (demo ? "Made a demonstration family database in " : "Made a new, empty family database in ")
-      << abs << ".\nStart KINLEDGER in that directory to use it.\n";
+  made = abs;
   return 0;
 }
+}  // namespace
 
 int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
   switch (cmd.action) {
@@ -218,6 +270,10 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
       return createDatabase(cmd.dir, true, out, err) == 0 ? 0 : 1;
     case CommandLine::kCheck:
       return checkDatabase(cmd.dir, out);
+    case CommandLine::kExportGedcom:
+      return exportGedcomCommand(cmd.dir, cmd.file, out, err);
+    case CommandLine::kImportGedcom:
+      return importGedcomCommand(cmd.file, cmd.dir, out, err);
     case CommandLine::kError:
       err << "kinledger: " << cmd.error << "\nTry 'kinledger --help' for more information.\n";
       return 2;
