@@ -116,16 +116,20 @@ struct Exporter {
     if (db.USERID.records() >= 1 && db.USERID.get(1)) u = db.USR;
     w.line(0, "SUBM", {}, "@U1@");
     const std::string name = clip(u.UNAME);
-    if (!name.empty()) w.text(1, "NAME", name);
+    w.text(1, "NAME", name);   // required, even when blank
     const std::string a1 = clip(u.UADD1), a2 = clip(u.UADD2);
     if (!a1.empty() || !a2.empty()) {
       w.text(1, "ADDR", a1);
       if (!a2.empty()) w.text(2, "CONT", a2);
     }
     if (!u.PHONE.blank()) w.text(1, "PHON", clip(u.PHONE));
-    if (!u.USTAKE.blank()) w.text(1, "_STAKE", clip(u.USTAKE));
-    if (!u.STAKENO.blank()) w.text(1, "_STAKENO", clip(u.STAKENO));
-    if (!u.RTITLE.blank()) w.text(1, "_RTITLE", clip(u.RTITLE));
+    // GEDCOM has no place for these: a note of labelled lines, which other
+    // programs keep as it is (they refuse tags of our own in a submitter).
+    std::vector<std::string> note;
+    if (!u.USTAKE.blank()) note.push_back(std::string(kStakeLabel) + clip(u.USTAKE));
+    if (!u.STAKENO.blank()) note.push_back(std::string(kStakeNumberLabel) + clip(u.STAKENO));
+    if (!u.RTITLE.blank()) note.push_back(std::string(kReportTitleLabel) + clip(u.RTITLE));
+    for (std::size_t k = 0; k < note.size(); ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", note[k]);
   }
 
   void individual(int rin, const IndRecord& r) {

@@ -37,6 +37,12 @@ struct ImportPlan {
   Counts counts;
 };
 
+// The labels of the submitter's note lines that hold what GEDCOM has no
+// tag for.
+inline constexpr std::string_view kStakeLabel = "Stake: ";
+inline constexpr std::string_view kStakeNumberLabel = "Stake number: ";
+inline constexpr std::string_view kReportTitleLabel = "Report title: ";
+
 // The most records a file can address.
 inline constexpr long kMaxRecords = 32767;
 

@@ -470,7 +470,8 @@ class Importer {
       } else if (tag == "FAMC" || tag == "FAMS") {
         const int f = family(c, p.who);
         if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling) notKept(d, p.who);
+        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+          if (L(d).tag != "PEDI" || L(d).value != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
       } else if (tag == "RIN" && first) {
@@ -678,6 +679,9 @@ class Importer {
         text(u.STAKENO, fullText(t_, c), c, who, "stake number");
       } else if (l.tag == "_RTITLE" && first) {
         text(u.RTITLE, fullText(t_, c), c, who, "report title");
+      } else if (l.tag == "NOTE") {
+        submitterNote(c, who);
+        continue;
       } else {
         notKept(c, who);
         continue;
@@ -685,6 +689,33 @@ class Importer {
       for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
         if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
     }
+  }
+
+  // The submitter's note: the labelled lines of our own export fill the
+  // stake and the report title; any other line is not kept.
+  void submitterNote(int line, const std::string& who) {
+    UsrRecord& u = plan_.user;
+    const std::string all = fullText(t_, line);
+    std::string rest;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      const std::string_view l = std::string_view(all).substr(at, end - at);
+      auto labelled = [&](std::string_view label) { return l.substr(0, label.size()) == label; };
+      if (labelled(kStakeLabel) && u.USTAKE.blank())
+        text(u.USTAKE, std::string(l.substr(kStakeLabel.size())), line, who, "stake name");
+      else if (labelled(kStakeNumberLabel) && u.STAKENO.blank())
+        text(u.STAKENO, std::string(l.substr(kStakeNumberLabel.size())), line, who, "stake number");
+      else if (labelled(kReportTitleLabel) && u.RTITLE.blank())
+        text(u.RTITLE, std::string(l.substr(kReportTitleLabel.size())), line, who, "report title");
+      else if (!l.empty())
+        rest += (rest.empty() ? "" : "\n") + std::string(l);
+      at = end + 1;
+    }
+    if (!rest.empty()) lose(line, who, "the note " + quoted(rest) + " is not kept");
+    for (int d = L(line).firstChild; d >= 0; d = L(d).nextSibling)
+      if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
   }
 
   // Records of kinds we do not keep, and notes no kept link names.
