@@ -153,6 +153,15 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   }
   std::string().swap(bytes);   // the plan is all that is needed now
 
+  // An import stopped while it was writing leaves its journal: rolling it
+  // back takes away the half-written files, so that the directory is free
+  // again.
+  if (fs::is_directory(dir, ec) && !fs::exists(fs::path(dir) / kConfigFileName, ec) &&
+      fs::exists(fs::path(dir) / "journal.kjl", ec)) {
+    Database db;
+    if (db.store.attach(dir)) db.store.detach();
+  }
+
   std::string made;
   gedcom::Progress progress(progressStream(err), "Importing");
   const int status = createDatabase(

@@ -489,6 +489,7 @@ class Importer {
       lose(p.line, p.who, "the notes have " + std::to_string(p.noteLines.size()) +
                               " lines; KINLEDGER keeps five, and these are left out: \"" + rest + "\"");
       p.noteLines.resize(kNoteLines);
+      while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
     }
   }
 
