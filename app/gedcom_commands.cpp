@@ -140,8 +140,14 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
     err << "kinledger: cannot read " << file << ": " << std::strerror(errno ? errno : ENOENT) << "\n";
     return 2;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  std::string bytes;
+  const auto size = fs::file_size(file, ec);
+  if (!ec) {
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  if (ec || in.bad()) {
     err << "kinledger: cannot read " << file << "\n";
     return 2;
   }

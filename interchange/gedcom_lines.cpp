@@ -27,8 +27,12 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
   tree.lines.clear();
   tree.records.clear();
   const std::string_view all = tree.text;
+  std::size_t ends = 0;   // room for every line at once
+  for (char c : all) ends += c == '\n' || c == '\r';
+  tree.lines.reserve(ends + 1);
   std::vector<int> open;       // the open line at each level
   std::vector<int> lastChild;  // per line: its last child so far
+  lastChild.reserve(tree.lines.capacity());
   int number = 0;
   std::size_t pos = 0;
   bool trailer = false;
