@@ -24,7 +24,12 @@ struct TagWord {
   std::string_view tag, words;
 };
 constexpr TagWord kTagWords[] = {
-    {"ADDR", "address"}, {"ADOP", "adoption"}, {"AGE", "age"}, {"ALIA", "alias"},
+    {"ADDR", "address"}, {"ADR1", "address line"}, {"ADR2", "address line"}, {"ADOP", "adoption"},
+    {"BIRT", "birth"}, {"CHR", "christening"}, {"DEAT", "death"}, {"BURI", "burial"}, {"MARR", "marriage"},
+    {"BAPL", "LDS baptism"}, {"ENDL", "LDS endowment"}, {"SLGC", "sealing to parents"},
+    {"SLGS", "sealing to spouse"}, {"CITY", "city"}, {"STAE", "state"}, {"POST", "postal code"},
+    {"CTRY", "country"}, {"DATE", "date"}, {"TEMP", "temple"}, {"HUSB", "husband"}, {"WIFE", "wife"},
+    {"CHIL", "child"}, {"FILE", "file"}, {"NAME", "name"}, {"SEX", "sex"}, {"AGE", "age"}, {"ALIA", "alias"},
     {"ANUL", "annulment"}, {"ASSO", "association"}, {"BAPM", "baptism"}, {"BARM", "bar mitzvah"},
     {"BLES", "blessing"}, {"CAST", "caste"}, {"CAUS", "cause"}, {"CENS", "census"},
     {"CHAN", "date of change"}, {"CHRA", "adult christening"}, {"CONF", "confirmation"},
@@ -275,7 +280,11 @@ class Importer {
     const std::string cp = toCp437(value, changed);
     const StoredDate d = dateFromGedcom(cp);
     field = d.text;
-    if (!d.whole || changed)
+    const bool calendar = value.rfind("@#D", 0) == 0 && value.rfind("@#DGREGORIAN@", 0) != 0;
+    if (calendar)
+      lose(line, who, "the calendar of the date " + quoted(value) + " is not kept; kept as " +
+                          quoted(fromCp437(field.clip())));
+    else if (!d.whole || changed)
       lose(line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " +
                           quoted(fromCp437(field.clip())));
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
@@ -721,6 +730,10 @@ class Importer {
 
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
+    if (head_ >= 0) {   // the header describes the file; only its note is content
+      for (int c = L(head_).firstChild; c >= 0; c = L(c).nextSibling)
+        if (L(c).tag == "NOTE") notKept(c, "the header");
+    }
     for (int r : others_) {
       const Line& l = L(r);
       std::string what = tagWords(l.tag) + " record";
