@@ -153,11 +153,10 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   }
   gedcom::ImportPlan plan;
   std::string error;
-  if (!gedcom::readGedcom(bytes, plan, error)) {
+  if (!gedcom::readGedcom(std::move(bytes), plan, error)) {
     err << "kinledger: " << file << ": " << error << "\nNothing was written.\n";
     return 1;
   }
-  std::string().swap(bytes);   // the plan is all that is needed now
 
   // An import stopped while it was writing leaves its journal: rolling it
   // back takes away the half-written files, so that the directory is free

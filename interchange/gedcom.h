@@ -46,10 +46,10 @@ inline constexpr std::string_view kReportTitleLabel = "Report title: ";
 // The most records a file can address.
 inline constexpr long kMaxRecords = 32767;
 
-// Reads a GEDCOM file (its bytes as they are on disk) into a plan. False
-// with `error` naming the line for a damaged or foreign file, or one with
-// more individuals or families than the files can hold.
-bool readGedcom(std::string_view bytes, ImportPlan& plan, std::string& error);
+// Reads a GEDCOM file (its bytes as they are on disk, taken over) into a
+// plan. False with `error` naming the line for a damaged or foreign file, or
+// one with more individuals or families than the files can hold.
+bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error);
 
 // Adds the plan's records to the empty data files of `db` in the open unit
 // of work (no commit). False with the store's error set when a write fails.

@@ -112,7 +112,8 @@ class Importer {
     assemble();
     std::stable_sort(losses_.begin(), losses_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& l : losses_) plan_.losses.push_back("Line " + std::to_string(l.first) + ", " + l.second);
+    plan_.losses.reserve(plan_.losses.size() + losses_.size());
+    for (auto& l : losses_) plan_.losses.push_back(std::move(l.second));
     return true;
   }
 
@@ -132,7 +133,10 @@ class Importer {
   const Line& L(int i) const { return t_.at(i); }
 
   void lose(int line, const std::string& who, const std::string& what) {
-    losses_.emplace_back(L(line).number, who + ": " + what);
+    told(L(line).number, who + ": " + what);
+  }
+  void told(int number, const std::string& text) {
+    losses_.emplace_back(number, "Line " + std::to_string(number) + ", " + text);
   }
   // A line and all below it, not kept.
   void notKept(int line, const std::string& who) {
@@ -231,7 +235,7 @@ class Importer {
     if (all) return out;
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<int>(k) + 1;
     if (any)
-      losses_.emplace_back(L(recs.front().line).number,
+      told(L(recs.front().line).number,
                            std::string("the file's record numbers (RIN) of ") + what +
                                " are not all distinct numbers up to 32767; the records are numbered in file order");
     return out;
@@ -740,15 +744,15 @@ class Importer {
       if (!l.xref.empty()) what += " " + std::string(l.xref);
       const int title = t_.child(r, l.tag == "OBJE" ? "FILE" : l.tag == "REPO" ? "NAME" : "TITL");
       if (title >= 0) what += " " + quoted(fullText(t_, title));
-      losses_.emplace_back(l.number, "the " + what + " is not kept");
+      told(l.number, "the " + what + " is not kept");
     }
     for (const auto& [xref, r] : noteAt_)
       if (!notesUsed_.count(r))
-        losses_.emplace_back(L(r).number, "the note record " + std::string(xref) + " " +
+        told(L(r).number, "the note record " + std::string(xref) + " " +
                                               quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
     for (int r : t_.records)
       if (L(r).tag == "NOTE" && L(r).xref.empty())
-        losses_.emplace_back(L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
+        told(L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
   }
 
   void assemble() {
@@ -812,11 +816,12 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
 
 }  // namespace
 
-bool readGedcom(std::string_view bytes, ImportPlan& plan, std::string& error) {
+bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   plan = ImportPlan{};
   std::string text;
   std::vector<LineNote> dropped;
   if (!decodeFile(bytes, text, error, dropped)) return false;
+  std::string().swap(bytes);   // only the decoded text from here on
   Tree tree;
   if (!parseTree(std::move(text), tree, error)) return false;
   Importer importer(tree, plan);
