@@ -3,10 +3,13 @@
 // line; our own record numbers restored; the 32,767 limit.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "foundation/data/link_check.h"
 #include "interchange/gedcom.h"
+#include "support/fixture.h"
 
 namespace kl::gedcom {
 namespace {
@@ -277,6 +280,39 @@ TEST(GedcomImport, OneSidedAndDoubleLinks) {
   EXPECT_EQ(plan.losses, std::vector<std::string>{
                              "Line 19, individual @I2@ (B X): is also given as a child of @F2@; KINLEDGER keeps "
                              "one family of parents, @F1@"});
+}
+
+// Links that contradict each other, point nowhere, repeat or overflow the
+// records still give a database whose every link agrees both ways.
+TEST(GedcomImport, TangledLinksStillGiveASoundDatabase) {
+  std::mt19937 random(16);
+  for (int run = 0; run < 20; ++run) {
+    const int people = 40, families = 15;
+    auto pick = [&](char kind, int n) {
+      const unsigned r = random() % 20;
+      return r == 0 ? std::string("@X1@") : "@" + std::string(1, kind) + std::to_string(random() % n + 1) + "@";
+    };
+    std::string f = kHead;
+    for (int i = 1; i <= people; ++i) {
+      f += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i) + " /T/\n";
+      f += random() % 2 ? "1 SEX M\n" : "1 SEX F\n";
+      for (unsigned k = random() % 3; k > 0; --k) f += "1 FAMC " + pick('F', families) + "\n";
+      for (unsigned k = random() % 4; k > 0; --k) f += "1 FAMS " + pick('F', families) + "\n";
+    }
+    for (int m = 1; m <= families; ++m) {
+      f += "0 @F" + std::to_string(m) + "@ FAM\n";
+      if (random() % 4) f += "1 HUSB " + pick('I', people) + "\n";
+      if (random() % 4) f += "1 WIFE " + pick('I', people) + "\n";
+      for (unsigned k = random() % 24; k > 0; --k) f += "1 CHIL " + pick('I', people) + "\n";
+    }
+    f += "0 TRLR\n";
+    const ImportPlan plan = read(f);
+    test::Fixture fx;
+    ASSERT_TRUE(writePlan(fx.p.db, plan)) << fx.p.db.error();
+    ASSERT_TRUE(fx.p.db.store.commit());
+    const auto broken = checkLinks(fx.p.db);
+    EXPECT_TRUE(broken.empty()) << "run " << run << ": " << broken.front();
+  }
 }
 
 }  // namespace
