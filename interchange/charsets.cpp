@@ -236,13 +236,21 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
         }
       }
       utf8.assign(raw);
+    } else if (set == "IBMPC") {   // the PC's own code page 437, as old DOS programs wrote it
+      for (char c : raw) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x80)
+          utf8 += c;
+        else
+          appendUtf8(utf8, cp437ToUnicode(b));
+      }
     } else if (set == "UTF-8" || set == "UTF8" || set.empty()) {
       if (!checkUtf8(raw, error, set.empty() ? "UTF-8 (the header names no character set)" : "UTF-8"))
         return false;
       utf8.assign(raw);
     } else {
       error = "line " + std::to_string(line) + ": the character set " + set +
-              " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, or UTF-16 with a byte-order mark)";
+              " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 with a byte-order mark)";
       return false;
     }
   }

@@ -145,6 +145,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
       {"UTF-8, CR LF line ends", crlf},
       {"UTF-8 decomposed", nfd},
       {"ANSEL", ansel},
+      {"IBMPC", "0 HEAD\n1 CHAR IBMPC\n0 @I1@ INDI\n1 NAME Jos\x82 /N\xA3\xA4" "ez/\n1 BIRT\n2 PLAC Z\x81rich\n0 TRLR\n"},
       {"UTF-16 little-endian", utf16(std::string("0 HEAD\n1 CHAR UNICODE\n") + body, false)},
       {"UTF-16 big-endian, CR LF", utf16(std::string("0 HEAD\r\n1 CHAR UNICODE\r\n") + crlf.substr(22), true)},
   };
@@ -177,9 +178,9 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
       {"0 HEAD\n0 @I1@ INDI\n2 NAME A /B/\n0 TRLR\n", "line 3: level 2 follows level 0 (a level may rise by one only)"},
       {"Dear cousin,\n", "line 1: this is not a GEDCOM line (a level number, a tag and a value)"},
       {"1 SOUR X\n0 TRLR\n", "line 1: a GEDCOM file starts with \"0 HEAD\"; this does not look like one"},
-      {"0 HEAD\n1 CHAR IBMPC\n0 TRLR\n",
-       "line 2: the character set IBMPC is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, or UTF-16 with a "
-       "byte-order mark)"},
+      {"0 HEAD\n1 CHAR MACINTOSH\n0 TRLR\n",
+       "line 2: the character set MACINTOSH is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 "
+       "with a byte-order mark)"},
       {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME \xC3(\n0 TRLR\n", "line 4: byte 0xC3 is not valid UTF-8"},
       {"0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n\n1 NAME \xE9\n0 TRLR\n",
        "line 5: byte 0xE9 is not ASCII, though the header says CHAR ASCII"},

@@ -104,6 +104,9 @@ TEST(GedcomPeers, GrampsReadsOurFilesAndWeReadItsExport) {
     ASSERT_NE(at, std::string::npos) << e.name << ": " << err;
     std::string report = err.substr(at);
     report = report.substr(0, report.find("\nExporting"));
+    if (e.name == "pres2020") {
+      EXPECT_NE(report.find("No errors detected"), std::string::npos) << report;
+    }
     if (report.find("No errors detected") == std::string::npos) {
       std::string rest = report.substr(report.find("detected") + 9);
       for (std::size_t from = 0; from < rest.size();) {
