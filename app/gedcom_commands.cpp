@@ -96,10 +96,6 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
   }
   Database db;
   db.store.setFatalHandler([](const std::string& f, int code, std::string_view) { throw CannotOpen{f, code}; });
-  if (!fs::exists(fs::path(dir) / kConfigFileName, ec)) {
-    err << "kinledger: " << dir << " holds no family database (no " << kConfigFileName << ")\n";
-    return 1;
-  }
   if (!db.store.attach(dir)) {
     err << "kinledger: cannot read " << dir << ": " << db.error() << "\n";
     return 1;
@@ -109,8 +105,9 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
   gedcom::Counts counts;
   try {
     for (StoreFile* f : db.dataFiles()) {
-      if (!f->open()) {
-        err << "kinledger: cannot open " << f->name() << ": " << db.error() << "\n";
+      if (!f->open()) {   // the data directory alone is enough, as for --check
+        err << "kinledger: " << dir << " holds no family database that can be read (" << f->name() << ": "
+            << db.error() << ")\n";
         db.store.detach();
         return 1;
       }

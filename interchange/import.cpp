@@ -431,7 +431,10 @@ class Importer {
       lose(line, p.who, "the name " + quoted(v) + " does not fit in the 32 characters of a name; kept as " +
                             quoted(fromCp437(displayName(stored))));
     p.rec.NAME = stored;
-    if (p.rec.NAME == DELETED_NAME) p.rec.NAME = "?^@";
+    if (p.rec.NAME == DELETED_NAME) {   // that would make the record a free one
+      p.rec.NAME = "?^@";
+      lose(line, p.who, "the name " + quoted(v) + " is the mark of a deleted record; kept as \"@ ?\"");
+    }
   }
 
   static std::string clipRightCopy(std::string s) {
