@@ -139,6 +139,8 @@ TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
   EXPECT_EQ(kinledger(t, {"--check", one}).out, "No broken links.\n");
 
   ASSERT_EQ(kinledger(t, {"--export-gedcom", one, t.file("first.ged")}).status, 0);
+  std::istringstream first(slurp(t.file("first.ged")));
+  for (std::string line; std::getline(first, line);) ASSERT_LE(line.size(), 255u) << line;
   r = kinledger(t, {"--import-gedcom", t.file("first.ged"), two});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Imported 2322 individuals, 1115 families, ", 0), 0u) << r.out;
