@@ -127,6 +127,7 @@ class Importer {
   std::vector<int> submitters_, others_;
   int head_ = -1;
   std::vector<int> rin_, mrin_;
+  bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
   std::map<std::string, int> placeNumber_;
   std::vector<std::pair<int, std::string>> losses_;
 
@@ -221,7 +222,7 @@ class Importer {
     std::set<int> seen;
     bool any = false, all = true;
     for (const Rec& r : recs) {
-      const int c = t_.child(r.line, "RIN");
+      const int c = rinLine(r.line);
       int n = 0;
       if (c >= 0) {
         any = true;
@@ -232,7 +233,10 @@ class Importer {
       if (n < 1 || n > kMaxRecords || !seen.insert(n).second) all = false;
       out.push_back(n);
     }
-    if (all) return out;
+    if (all) {
+      usedRins_ = true;
+      return out;
+    }
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<int>(k) + 1;
     if (any)
       told(L(recs.front().line).number,
@@ -241,9 +245,26 @@ class Importer {
     return out;
   }
 
+  // The line that carries a record's number: RIN, or the fact of type RIN
+  // that Gramps makes of it. -1 when none.
+  int rinLine(int record) const {
+    for (int c = L(record).firstChild; c >= 0; c = L(c).nextSibling) {
+      if (L(c).tag == "RIN") return c;
+      if (L(c).tag == "FACT") {
+        const int type = t_.child(c, "TYPE");
+        if (type >= 0 && L(type).value == "RIN") return c;
+      }
+    }
+    return -1;
+  }
   void number() {
+    usedRins_ = false;
     rin_ = numbers(people_, "individuals");
+    const bool people = usedRins_;
+    usedRins_ = false;
     mrin_ = numbers(families_, "families");
+    usedMrins_ = usedRins_;
+    usedRins_ = people;
   }
 
   int person(int line, const std::string& who) {
@@ -490,7 +511,7 @@ class Importer {
           if (L(d).tag != "PEDI" || L(d).value != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
-      } else if (tag == "RIN" && first) {
+      } else if (c == rinLine(p.line) && (tag == "RIN" || usedRins_)) {
         // the record number: used for numbering, or told of once for the file
       } else {
         notKept(c, p.who);
@@ -530,7 +551,7 @@ class Importer {
       } else if (l.tag == "SLGS" && first) {
         ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
         continue;
-      } else if (l.tag == "RIN" && first) {
+      } else if (c == rinLine(fam.line) && (l.tag == "RIN" || usedMrins_)) {
         continue;
       } else {
         notKept(c, fam.who);

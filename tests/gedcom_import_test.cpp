@@ -258,6 +258,17 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
   EXPECT_EQ(plan.user.USTAKE, "Ogden Stake");
   EXPECT_EQ(plan.user.STAKENO, "0512345");
   EXPECT_EQ(plan.user.RTITLE, "Smiths");
+
+  // Gramps writes our RIN as a fact of type RIN: the numbers come back too.
+  const ImportPlan viaGramps = read(std::string(kHead) +
+                                    "0 @I0001@ INDI\n1 NAME Ann /Smith/\n1 FACT 3\n2 TYPE RIN\n"
+                                    "0 @F0001@ FAM\n1 WIFE @I0001@\n1 FACT 2\n2 TYPE RIN\n0 TRLR\n");
+  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front();
+  ASSERT_EQ(viaGramps.individuals.size(), 3u);
+  EXPECT_EQ(viaGramps.individuals[2].NAME, "Smith^Ann");
+  EXPECT_EQ(viaGramps.individuals[2].MRIN[1], 2);
+  ASSERT_EQ(viaGramps.marriages.size(), 2u);
+  EXPECT_EQ(viaGramps.marriages[1].WIFE, 3);
 }
 
 // Links given one way only are completed; a child named by two families

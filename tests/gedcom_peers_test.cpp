@@ -52,6 +52,21 @@ int count(const std::string& ged, const std::string& tag) {
   return n;
 }
 
+// An export without its header's date and its submitter record.
+std::string withoutSubmitter(const std::string& ged) {
+  std::string out;
+  bool skipping = false;
+  for (std::size_t at = 0; at < ged.size();) {
+    std::size_t end = ged.find('\n', at);
+    end = end == std::string::npos ? ged.size() : end + 1;
+    const std::string line = ged.substr(at, end - at);
+    if (line[0] == '0') skipping = line == "0 @U1@ SUBM\n";
+    if (!skipping && line.rfind("1 DATE ", 0) != 0) out += line;
+    at = end;
+  }
+  return out;
+}
+
 struct Exported {
   std::string name;
   std::string file;
@@ -127,6 +142,12 @@ TEST(GedcomPeers, GrampsReadsOurFilesAndWeReadItsExport) {
     EXPECT_EQ(run(t, q(KL_BINARY) + " --import-gedcom " + q(theirs) + " " + q(back), &err), 0) << err;
     EXPECT_EQ(run(t, q(KL_BINARY) + " --check " + q(back)), 0) << e.name;
     EXPECT_EQ(slurp(t.file("peer.out")), "No broken links.\n") << e.name;
+    if (e.name != "demo") continue;
+    // Through Gramps and back the demonstration family is whole: the same
+    // numbers, names, dates, places, ordinances and notes. Only the
+    // submitter stays behind in Gramps.
+    EXPECT_EQ(run(t, q(KL_BINARY) + " --export-gedcom " + q(back) + " " + q(t.file("again.ged"))), 0);
+    EXPECT_EQ(withoutSubmitter(slurp(t.file("again.ged"))), withoutSubmitter(slurp(e.file)));
   }
 }
 
