@@ -7,14 +7,18 @@ constexpr auto kMoment = std::chrono::milliseconds(700);   // quiet before this
 constexpr auto kEvery = std::chrono::milliseconds(100);    // then at most this often
 }  // namespace
 
-Progress::Progress(std::ostream* out, std::string verb)
-    : out_(out), verb_(std::move(verb)), start_(std::chrono::steady_clock::now()), last_(start_) {}
+Progress::Progress(std::ostream* out, std::string verb, Clock clock)
+    : out_(out),
+      verb_(std::move(verb)),
+      clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })),
+      start_(clock_()),
+      last_(start_) {}
 
 Progress::~Progress() { finish(); }
 
 void Progress::step(long done, long total, const char* what) {
   if (out_ == nullptr) return;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   if (now - start_ < kMoment || (shown_ && now - last_ < kEvery)) return;
   last_ = now;
   std::string text = verb_ + ": " + std::to_string(done) + " of " + std::to_string(total) + " " + what;
