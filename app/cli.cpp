@@ -11,6 +11,7 @@
 #include "foundation/data/database.h"
 #include "app/backup.h"
 #include "app/demo.h"
+#include "app/gedcom_commands.h"
 #include "foundation/host/host.h"
 #include "app/startup.h"
 
@@ -64,7 +65,7 @@ std::string storeFailure(Database& db, const std::string& what) {
 }
 
 // Makes the files in `dir`, which exists and holds none of them.
-void makeFiles(const std::string& dir, bool demo) {
+void makeFiles(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill = {}) {
   Database db;
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
     throw MakeFailed("cannot open " + file + ": error " + std::to_string(code) + " " +
@@ -74,6 +75,11 @@ void makeFiles(const std::string& dir, bool demo) {
   db.nameFilesIn(dir);
   for (StoreFile* file : db.dataFiles())
     if (!file->create()) throw MakeFailed(storeFailure(db, "cannot create " + file->name()));
+  if (fill && !fill(db)) {
+    const std::string why = storeFailure(db, "cannot write the data files in " + dir);
+    db.store.rollback();
+    throw MakeFailed(why);
+  }
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write the data files in " + dir));
   if (demo && !buildDemoFamily(db))
     throw MakeFailed(storeFailure(db, "cannot write the demonstration family in " + dir));
@@ -87,6 +93,19 @@ void makeFiles(const std::string& dir, bool demo) {
   db.store.detach();
 }
 
+}  // namespace
+
+namespace {
+// Options that take a GEDCOM file and a directory, in their order.
+struct OptionWithFileAndDir {
+  std::string_view name;
+  CommandLine::Action action;
+  bool fileFirst;
+};
+constexpr OptionWithFileAndDir kGedcomOptions[] = {
+    {"--export-gedcom", CommandLine::kExportGedcom, false},
+    {"--import-gedcom", CommandLine::kImportGedcom, true},
+};
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -114,6 +133,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return failure("option '--backup' requires a directory and a destination");
       if (!choose(CommandLine::kBackup, argv[i + 1])) return failure("only one option may be given");
       c.dest = argv[i + 2];
+      i += 2;
+    }
+    for (const auto& o : kGedcomOptions) {
+      if (known || arg != o.name) continue;
+      known = true;
+      const char* usage = o.fileFirst ? " requires a GEDCOM file and a directory" : " requires a directory and a GEDCOM file";
+      if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0')
+        return failure("option '" + std::string(o.name) + "'" + usage);
+      if (!choose(o.action, argv[o.fileFirst ? i + 2 : i + 1])) return failure("only one option may be given");
+      c.file = argv[o.fileFirst ? i + 1 : i + 2];
       i += 2;
     }
     for (const auto& o : kDirOptions) {
@@ -151,6 +180,9 @@ void printUsage(std::ostream& out) {
          "  --check DIR   check the links between the records of the database in DIR\n"
          "  --backup DIR DEST\n"
          "                copy the database in DIR to the new directory DEST, checked\n"
+         "  --export-gedcom DIR FILE  write the database in DIR to FILE as GEDCOM 5.5.1\n"
+         "  --import-gedcom FILE DIR  make a new database in DIR from the GEDCOM FILE;\n"
+         "                what does not fit is listed in DIR/gedcom-import.txt\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the version and exit\n"
          "\n"
@@ -161,7 +193,27 @@ void printUsage(std::ostream& out) {
          "or file error, 3 an internal error.\n";
 }
 
+namespace {
+int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill,
+                 std::ostream& err, std::string& made);
+}  // namespace
+
 int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::ostream& err) {
+  std::string abs;
+  if (makeDatabase(dir, demo, nullptr, err, abs) != 0) return 1;
+  out << (demo ? "Made a demonstration family database in " : "Made a new, empty family database in ")
+      << abs << ".\nStart KINLEDGER in that directory to use it.\n";
+  return 0;
+}
+
+int createDatabase(const std::string& dir, const std::function<bool(Database&)>& fill, std::ostream& err,
+                   std::string& made) {
+  return makeDatabase(dir, false, fill, err, made);
+}
+
+namespace {
+int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill,
+                 std::ostream& err, std::string& made) {
   std::error_code ec;
   const fs::path path(dir);
   const auto status = fs::status(path, ec);
@@ -199,7 +251,7 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
     return 1;
   };
   try {
-    makeFiles(abs, demo);
+    makeFiles(abs, demo, fill);
   } catch (const MakeFailed& e) {
     return undo(e.what());
   }
@@ -213,10 +265,10 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
     if (ec) return undo("cannot copy manual.txt: " + ec.message() + "; nothing was made");
   }
 
-  out << (demo ? "Made a demonstration family database in " : "Made a new, empty family database in ")
-      << abs << ".\nStart KINLEDGER in that directory to use it.\n";
+  made = abs;
   return 0;
 }
+}  // namespace
 
 int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
   switch (cmd.action) {
@@ -234,6 +286,10 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
       return checkDatabase(cmd.dir, out);
     case CommandLine::kBackup:
       return backupDatabase(cmd.dir, cmd.dest, out, err);
+    case CommandLine::kExportGedcom:
+      return exportGedcomCommand(cmd.dir, cmd.file, out, err);
+    case CommandLine::kImportGedcom:
+      return importGedcomCommand(cmd.file, cmd.dir, out, err);
     case CommandLine::kError:
       err << "kinledger: " << cmd.error << "\nTry 'kinledger --help' for more information.\n";
       return 2;

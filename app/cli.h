@@ -1,16 +1,18 @@
 // The command line: start the program, or make, fill or check a database.
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 namespace kl {
 
 struct CommandLine {
-  enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError };
+  enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError, kExportGedcom, kImportGedcom };
   Action action = kRun;
-  std::string dir;     // for kInit, kDemo, kCheck, kBackup
+  std::string dir;     // for kInit, kDemo, kCheck, kBackup, kExportGedcom, kImportGedcom
   std::string dest;    // for kBackup: where the copy goes
+  std::string file;    // for kExportGedcom, kImportGedcom: the GEDCOM file
   std::string error;   // for kError: what was wrong, without the program name
 };
 
@@ -26,6 +28,13 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err);
 // config.kld or a data file is refused untouched. Returns 0, or 1 with a
 // message on `err`; a failure half-way removes what this call made.
 int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::ostream& err);
+
+struct Database;
+// The same, the new files filled by `fill` in the unit of work that creates
+// them, so that a run that stops half-way leaves no data files behind. No
+// message on success; `made` receives the absolute directory.
+int createDatabase(const std::string& dir, const std::function<bool(Database&)>& fill, std::ostream& err,
+                   std::string& made);
 
 void printUsage(std::ostream& out);
 

@@ -1,0 +1,25 @@
+// The GEDCOM command-line options: export a database, import a file into a
+// new one.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace kl {
+
+// The name of the import's report of what did not fit, in the new database.
+inline constexpr const char* kImportReportName = "gedcom-import.txt";
+
+// Writes the database in `dir` to `file` as GEDCOM 5.5.1 (the file replaced
+// whole, never half-written). Refuses a file that is part of the database.
+// Returns 0, 1 when the database cannot be read, 2 when the file cannot be
+// written.
+int exportGedcomCommand(const std::string& dir, const std::string& file, std::ostream& out, std::ostream& err);
+
+// Makes a new database in `dir` from the GEDCOM `file`, in one unit of work,
+// and lists what did not fit in the report beside it. Returns 0, 1 when the
+// file or the directory is refused (nothing written), 2 when the file
+// cannot be read.
+int importGedcomCommand(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err);
+
+}  // namespace kl

@@ -1,0 +1,343 @@
+#include "interchange/charsets.h"
+
+#include <utf8proc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/base/cp437.h"
+
+namespace kl::gedcom {
+
+namespace {
+
+// One row of the ANSEL table: a byte, its code point, whether it is a
+// diacritic that precedes its letter. Made at build time from ansel.tsv.
+struct AnselRow {
+  uint8_t byte;
+  char32_t code;
+  bool combining;
+};
+constexpr AnselRow kAnsel[] = {
+#include "interchange/ansel_table.inc"
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+  uint8_t buf[4];
+  const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+// The line (from 1) that byte `offset` lies on; CR LF counts as one end.
+int lineAt(std::string_view text, std::size_t offset) {
+  int line = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') ++line;
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) ++line;
+  }
+  return line;
+}
+
+std::string hexByte(uint8_t b) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[b >> 4] + digits[b & 15];
+}
+
+// UTF-16 after its byte-order mark, to UTF-8.
+bool fromUtf16(std::string_view raw, bool bigEndian, std::string& out, std::string& error) {
+  auto unit = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<uint8_t>(raw[i]), b = static_cast<uint8_t>(raw[i + 1]);
+    return bigEndian ? (a << 8 | b) : (b << 8 | a);
+  };
+  int line = 1;
+  out.reserve(raw.size() / 2);
+  for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+    char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < raw.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      error = "line " + std::to_string(line) + ": a broken UTF-16 surrogate pair";
+      return false;
+    }
+    if (c == '\n') ++line;
+    appendUtf8(out, c);
+  }
+  if (raw.size() % 2 != 0) {
+    error = "line " + std::to_string(line) + ": the file ends in the middle of a UTF-16 character";
+    return false;
+  }
+  return true;
+}
+
+// The value of the header's "1 CHAR" line, upper case; "" when there is none.
+std::string charLine(std::string_view raw, int& lineNo) {
+  std::size_t at = 0;
+  int line = 0;
+  while (at < raw.size()) {
+    std::size_t end = raw.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = raw.size();
+    std::string_view l = raw.substr(at, end - at);
+    ++line;
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (line > 1 && !l.empty() && l.front() == '0') break;   // the header is over
+    if (l.size() > 7 && l.substr(0, 7) == "1 CHAR ") {
+      std::string v(l.substr(7));
+      while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
+      for (char& c : v) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      lineNo = line;
+      return v;
+    }
+    at = end;
+    if (at < raw.size() && raw[at] == '\r' && at + 1 < raw.size() && raw[at + 1] == '\n') ++at;
+    ++at;
+  }
+  return "";
+}
+
+bool checkUtf8(std::string_view s, std::string& error, const char* set) {
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<uint8_t>(s[i]) < 0x80 && s[i] != 0) {
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t c;
+    const auto n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(s.size() - i), &c);
+    if (n <= 0 || c == 0) {
+      error = "line " + std::to_string(lineAt(s, i)) + ": byte " + hexByte(static_cast<uint8_t>(s[i])) +
+              " is not valid " + set;
+      return false;
+    }
+    i += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// ANSEL: diacritics come before their letter; Unicode wants them after.
+void fromAnsel(std::string_view raw, std::string& out, std::vector<LineNote>& dropped) {
+  const AnselRow* table[256] = {};
+  for (const AnselRow& r : kAnsel) table[r.byte] = &r;
+  std::string marks;   // diacritics waiting for their letter
+  int line = 1;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto b = static_cast<uint8_t>(raw[i]);
+    if (b < 0x80) {
+      if (b == '\r' || b == '\n') {
+        out += marks;   // a diacritic at the end of a line keeps its place
+        marks.clear();
+        if (b == '\n' || i + 1 >= raw.size() || raw[i + 1] != '\n') ++line;
+        out += static_cast<char>(b);
+        continue;
+      }
+      out += static_cast<char>(b);
+      out += marks;
+      marks.clear();
+      continue;
+    }
+    const AnselRow* r = table[b];
+    if (r == nullptr) {
+      dropped.push_back({line, "the byte " + hexByte(b) + " has no meaning in ANSEL and was left out"});
+      continue;
+    }
+    if (r->combining) {
+      appendUtf8(marks, r->code);
+    } else {
+      appendUtf8(out, r->code);
+      out += marks;
+      marks.clear();
+    }
+  }
+  out += marks;
+}
+
+// Composed to NFC. Only the stretches around non-ASCII characters go
+// through the library: an ASCII character never combines with the one
+// before it, so the text may be cut before any of them.
+bool compose(std::string& text, std::string& error) {
+  std::string out;
+  std::size_t done = 0;   // bytes of `text` already in `out`
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<uint8_t>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t from = i > done ? i - 1 : i;   // with the letter a mark may follow
+    std::size_t to = i;
+    while (to < text.size() && static_cast<uint8_t>(text[to]) >= 0x80) ++to;
+    if (out.empty()) out.reserve(text.size());
+    out.append(text, done, from - done);
+    utf8proc_uint8_t* result = nullptr;
+    const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + from),
+                                static_cast<utf8proc_ssize_t>(to - from), &result,
+                                static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (n < 0) {
+      error = "line " + std::to_string(lineAt(text, i)) + ": the text cannot be composed: " + utf8proc_errmsg(n);
+      return false;
+    }
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(result, &std::free);
+    out.append(reinterpret_cast<const char*>(result), static_cast<std::size_t>(n));
+    done = i = to;
+  }
+  if (done == 0) return true;   // all ASCII: nothing to do
+  out.append(text, done, std::string::npos);
+  text.swap(out);
+  return true;
+}
+
+// Letters that Unicode does not decompose but that have a plain form.
+struct Plain {
+  char32_t c;
+  const char* text;
+};
+constexpr Plain kPlain[] = {
+    {0x0141, "L"},  {0x0142, "l"},  {0x0110, "D"},  {0x0111, "d"},  {0x00D8, "O"},  {0x00F8, "o"},
+    {0x00DE, "Th"}, {0x00FE, "th"}, {0x00D0, "D"},  {0x00F0, "d"},  {0x0152, "OE"}, {0x0153, "oe"},
+    {0x0131, "i"},  {0x0126, "H"},  {0x0127, "h"},  {0x02B9, "'"},  {0x02BA, "\""}, {0x02BB, "'"},
+    {0x02BC, "'"},  {0x2018, "'"},  {0x2019, "'"},  {0x201C, "\""}, {0x201D, "\""}, {0x2026, "..."},
+    {0x2013, "-"},  {0x2014, "-"},  {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x20AC, "EUR"},
+};
+
+int cp437Byte(char32_t c) {
+  if (c == 0x2302) return 127;
+  if (c == 0) return -1;
+  return unicodeToCp437(c);
+}
+
+}  // namespace
+
+bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std::vector<LineNote>& dropped) {
+  utf8.clear();
+  if (raw.size() >= 2 && (static_cast<uint8_t>(raw[0]) == 0xFF && static_cast<uint8_t>(raw[1]) == 0xFE)) {
+    if (!fromUtf16(raw.substr(2), false, utf8, error)) return false;
+  } else if (raw.size() >= 2 && static_cast<uint8_t>(raw[0]) == 0xFE && static_cast<uint8_t>(raw[1]) == 0xFF) {
+    if (!fromUtf16(raw.substr(2), true, utf8, error)) return false;
+  } else if (raw.size() >= 2 && raw[0] == '0' && raw[1] == '\0') {
+    if (!fromUtf16(raw, false, utf8, error)) return false;
+  } else if (raw.size() >= 2 && raw[0] == '\0' && raw[1] == '0') {
+    if (!fromUtf16(raw, true, utf8, error)) return false;
+  } else if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (!checkUtf8(raw.substr(3), error, "UTF-8")) return false;
+    utf8.assign(raw.substr(3));
+  } else {
+    int line = 0;
+    const std::string set = charLine(raw, line);
+    if (set == "ANSEL") {
+      fromAnsel(raw, utf8, dropped);
+    } else if (set == "ASCII") {
+      for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (static_cast<uint8_t>(raw[i]) >= 0x80 || raw[i] == 0) {
+          error = "line " + std::to_string(lineAt(raw, i)) + ": byte " +
+                  hexByte(static_cast<uint8_t>(raw[i])) + " is not ASCII, though the header says CHAR ASCII";
+          return false;
+        }
+      }
+      utf8.assign(raw);
+    } else if (set == "IBMPC") {   // the PC's own code page 437, as old DOS programs wrote it
+      for (char c : raw) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x80)
+          utf8 += c;
+        else
+          appendUtf8(utf8, cp437ToUnicode(b));
+      }
+    } else if (set == "UTF-8" || set == "UTF8" || set.empty()) {
+      if (!checkUtf8(raw, error, set.empty() ? "UTF-8 (the header names no character set)" : "UTF-8"))
+        return false;
+      utf8.assign(raw);
+    } else {
+      error = "line " + std::to_string(line) + ": the character set " + set +
+              " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 with a byte-order mark)";
+      return false;
+    }
+  }
+  if (utf8.find('\0') != std::string::npos) {
+    error = "line " + std::to_string(lineAt(utf8, utf8.find('\0'))) + ": a NUL character";
+    return false;
+  }
+  return compose(utf8, error);
+}
+
+std::string toCp437(std::string_view utf8, bool& changed) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto u = static_cast<uint8_t>(utf8[i]);
+    if (u >= 0x20 && u < 0x7F) {
+      out += static_cast<char>(u);
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t c = 0;
+    auto n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(utf8.size() - i), &c);
+    if (n <= 0) {
+      n = 1;
+      c = -1;
+    }
+    i += static_cast<std::size_t>(n);
+    if (c == '\t') {   // a tab is a blank in a record
+      out += ' ';
+      changed = true;
+      continue;
+    }
+    if (c > 0 && c >= 0x20) {
+      const int b = cp437Byte(static_cast<char32_t>(c));
+      if (b >= 0) {
+        out += static_cast<char>(b);
+        continue;
+      }
+    }
+    changed = true;
+    if (c < 0x20) {   // control characters and broken bytes
+      out += '?';
+      continue;
+    }
+    bool done = false;
+    for (const Plain& pl : kPlain)
+      if (pl.c == static_cast<char32_t>(c)) {
+        out += pl.text;
+        done = true;
+      }
+    if (done) continue;
+    uint8_t one[4];
+    const auto len = utf8proc_encode_char(c, one);
+    utf8proc_uint8_t* mapped = nullptr;
+    const auto m = utf8proc_map(one, len, &mapped,
+                                static_cast<utf8proc_option_t>(UTF8PROC_COMPAT | UTF8PROC_DECOMPOSE |
+                                                               UTF8PROC_STRIPMARK | UTF8PROC_LUMP));
+    std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(mapped, &std::free);
+    if (m < 0) {
+      out += '?';
+      continue;
+    }
+    std::string near;
+    bool ok = true;
+    for (utf8proc_ssize_t k = 0; k < m;) {
+      utf8proc_int32_t d = 0;
+      const auto step = utf8proc_iterate(mapped + k, m - k, &d);
+      if (step <= 0) {
+        ok = false;
+        break;
+      }
+      k += step;
+      const int b = d >= 0x20 ? cp437Byte(static_cast<char32_t>(d)) : -1;
+      if (b < 0) {
+        ok = false;
+        break;
+      }
+      near += static_cast<char>(b);
+    }
+    // A lone diacritic maps to nothing: it is left out.
+    out += ok ? near : "?";
+  }
+  return out;
+}
+
+std::string fromCp437(std::string_view bytes) { return cp437ToUtf8(bytes); }
+
+}  // namespace kl::gedcom

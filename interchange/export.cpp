@@ -1,0 +1,235 @@
+// The database as GEDCOM 5.5.1: cross-references and RIN lines from record
+// numbers, so that our own files come back with the same numbers.
+#include <set>
+#include <unordered_map>
+
+#include "foundation/data/record_rules.h"
+#include "interchange/charsets.h"
+#include "interchange/dates.h"
+#include "interchange/gedcom.h"
+#include "interchange/gedcom_lines.h"
+
+#ifndef KL_VERSION
+#define KL_VERSION "0.0.0"
+#endif
+
+namespace kl::gedcom {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 255;
+constexpr const char* kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+class Writer {
+ public:
+  explicit Writer(std::string& out) : out_(out) {}
+
+  // One line; a value too long for a line goes on in CONC lines, never
+  // splitting a UTF-8 character.
+  void line(int level, std::string_view tag, std::string_view value = {}, std::string_view xref = {}) {
+    std::string head = std::to_string(level) + " ";
+    if (!xref.empty()) head += std::string(xref) + " ";
+    head += tag;
+    std::size_t room = kMaxLine - head.size() - 1;
+    std::string_view rest = value;
+    bool first = true;
+    while (first || !rest.empty()) {
+      std::size_t n = rest.size() <= room ? rest.size() : room;
+      while (n < rest.size() && n > 0 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) --n;
+      out_ += first ? head : std::to_string(level + 1) + " CONC";
+      if (n > 0) {
+        out_ += ' ';
+        out_.append(rest.substr(0, n));
+      }
+      out_ += '\n';
+      rest.remove_prefix(n);
+      if (first) room = kMaxLine - 8;
+      first = false;
+    }
+  }
+  // Stored code-page-437 text, "@" doubled.
+  void text(int level, std::string_view tag, std::string_view stored) {
+    line(level, tag, escape(fromCp437(stored)));
+  }
+
+ private:
+  std::string& out_;
+};
+
+template <std::size_t N>
+std::string clip(const FixedString<N>& f) {
+  return f.clip();
+}
+
+std::string ref(char kind, int n) { return "@" + std::string(1, kind) + std::to_string(n) + "@"; }
+
+struct Exporter {
+  Database& db;
+  Writer w;
+  std::vector<IndRecord> ind;     // index rin-1
+  std::vector<bool> live;
+  std::vector<MarRecord> mar;
+  std::vector<bool> kept;         // marriage written
+  std::unordered_map<int, std::string> places;
+
+  bool liveRin(int rin) const { return rin >= 1 && rin <= static_cast<int>(ind.size()) && live[rin - 1]; }
+  bool keptMrin(int m) const { return m >= 1 && m <= static_cast<int>(mar.size()) && kept[m - 1]; }
+
+  std::string place(int n) {
+    auto it = places.find(n);
+    if (it != places.end()) return it->second;
+    const std::string name = clip(placeName(db, n));
+    places.emplace(n, name);
+    return name;
+  }
+
+  void event(const char* tag, const FixedString<11>& date, int placeNumber) {
+    const std::string d = dateToGedcom(date.view());
+    const std::string p = placeNumber != 0 ? place(placeNumber) : std::string();
+    if (d.empty() && p.empty()) return;
+    w.line(1, tag);
+    if (!d.empty()) w.line(2, "DATE", escape(fromCp437(d)));
+    if (!p.empty()) w.text(2, "PLAC", p);
+  }
+
+  void ordinance(const char* tag, const FixedString<11>& date, const FixedString<3>& temple, int family) {
+    const std::string d = dateToGedcom(date.view());
+    const std::string t = clip(temple);
+    if (d.empty() && t.empty()) return;
+    w.line(1, tag);
+    if (!d.empty()) w.line(2, "DATE", escape(fromCp437(d)));
+    if (!t.empty()) w.text(2, "TEMP", t);
+    if (keptMrin(family)) w.line(2, "FAMC", ref('F', family));
+  }
+
+  static bool empty(const MarRecord& m) {
+    if (m.HUSBAND != 0 || m.WIFE != 0 || m.MARPLACE != 0) return false;
+    if (!m.MARDATE.blank() || !m.SEALDATE.blank() || !m.SEALPLACE.blank()) return false;
+    for (int k = 1; k <= 20; ++k)
+      if (m.CHILD[k] != 0) return false;
+    return true;
+  }
+
+  void submitter() {
+    UsrRecord u{};
+    if (db.USERID.records() >= 1 && db.USERID.get(1)) u = db.USR;
+    w.line(0, "SUBM", {}, "@U1@");
+    const std::string name = clip(u.UNAME);
+    w.text(1, "NAME", name);   // required, even when blank
+    const std::string a1 = clip(u.UADD1), a2 = clip(u.UADD2);
+    if (!a1.empty() || !a2.empty()) {
+      w.text(1, "ADDR", a1);
+      if (!a2.empty()) w.text(2, "CONT", a2);
+    }
+    if (!u.PHONE.blank()) w.text(1, "PHON", clip(u.PHONE));
+    // GEDCOM has no place for these: a note of labelled lines, which other
+    // programs keep as it is (they refuse tags of our own in a submitter).
+    std::vector<std::string> note;
+    if (!u.USTAKE.blank()) note.push_back(std::string(kStakeLabel) + clip(u.USTAKE));
+    if (!u.STAKENO.blank()) note.push_back(std::string(kStakeNumberLabel) + clip(u.STAKENO));
+    if (!u.RTITLE.blank()) note.push_back(std::string(kReportTitleLabel) + clip(u.RTITLE));
+    for (std::size_t k = 0; k < note.size(); ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", note[k]);
+  }
+
+  void individual(int rin, const IndRecord& r) {
+    w.line(0, "INDI", {}, ref('I', rin));
+    const NameParts n = splitName(r.NAME.view());
+    std::string name = escape(fromCp437(n.given));
+    if (!name.empty()) name += ' ';
+    name += "/" + escape(fromCp437(n.surname)) + "/";
+    w.line(1, "NAME", name);
+    if (r.SEX == "M" || r.SEX == "F") w.line(1, "SEX", std::string(1, r.SEX[0]));
+    event("BIRT", r.BIRTHDATE, r.BIRTHPLACE);
+    event("CHR", r.CHRDATE, r.CHRPLACE);
+    event("DEAT", r.DEATHDATE, r.DEATHPLACE);
+    event("BURI", r.BURDATE, r.BURPLACE);
+    ordinance("BAPL", r.BAPDATE, r.BAPTEMP, 0);
+    ordinance("ENDL", r.ENDDATE, r.ENDTEMP, 0);
+    ordinance("SLGC", r.SEALDATE, r.SEALTEMP, r.PAR_MRIN);
+    if (keptMrin(r.PAR_MRIN)) w.line(1, "FAMC", ref('F', r.PAR_MRIN));
+    std::set<int> seen;
+    for (int k = 1; k <= 8; ++k)
+      if (keptMrin(r.MRIN[k]) && seen.insert(r.MRIN[k]).second) w.line(1, "FAMS", ref('F', r.MRIN[k]));
+    w.line(1, "RIN", std::to_string(rin));
+    notes(rin, r.HISTORY);
+  }
+
+  // The note chain, at most as long as the file, blank lines at its end left off.
+  void notes(int rin, int first) {
+    std::vector<std::string> lines;
+    std::set<int> seen;
+    const int count = db.HISTORY.records();
+    for (int n = first; n >= 1 && n <= count && seen.insert(n).second;) {
+      if (!db.HISTORY.get(n) || db.HIS.INDIV != rin) break;
+      lines.push_back(clip(db.HIS.NOTE));
+      n = db.HIS.NEXTPTR;
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    for (std::size_t k = 0; k < lines.size(); ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", lines[k]);
+  }
+
+  void family(int mrin, const MarRecord& m) {
+    w.line(0, "FAM", {}, ref('F', mrin));
+    if (liveRin(m.HUSBAND)) w.line(1, "HUSB", ref('I', m.HUSBAND));
+    if (liveRin(m.WIFE) && m.WIFE != m.HUSBAND) w.line(1, "WIFE", ref('I', m.WIFE));
+    std::set<int> seen;
+    for (int k = 1; k <= 20; ++k)
+      if (liveRin(m.CHILD[k]) && seen.insert(m.CHILD[k]).second) w.line(1, "CHIL", ref('I', m.CHILD[k]));
+    event("MARR", m.MARDATE, m.MARPLACE);
+    ordinance("SLGS", m.SEALDATE, m.SEALPLACE, 0);
+    w.line(1, "RIN", std::to_string(mrin));
+  }
+};
+
+}  // namespace
+
+std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress) {
+  std::string out;
+  Exporter e{db, Writer(out), {}, {}, {}, {}, {}};
+  const int inds = db.INDIVID.records(), mars = db.MARRIAGE.records();
+  out.reserve(static_cast<std::size_t>(inds) * 300 + static_cast<std::size_t>(mars) * 120 + 1024);
+  for (int rin = 1; rin <= inds; ++rin) {
+    const bool ok = readLiveIndividual(db, rin);
+    e.ind.push_back(db.IND);
+    e.live.push_back(ok);
+  }
+  for (int mrin = 1; mrin <= mars; ++mrin) {
+    const bool ok = readLiveMarriage(db, mrin);
+    e.mar.push_back(db.MAR);
+    e.kept.push_back(ok && !Exporter::empty(db.MAR));
+  }
+
+  Writer& w = e.w;
+  w.line(0, "HEAD");
+  w.line(1, "SOUR", "KINLEDGER");
+  w.line(2, "VERS", KL_VERSION);
+  w.line(2, "NAME", "KINLEDGER");
+  if (today.month >= 1 && today.month <= 12)
+    w.line(1, "DATE", std::to_string(today.day) + " " + kMonths[today.month - 1] + " " + std::to_string(today.year));
+  w.line(1, "SUBM", "@U1@");
+  w.line(1, "GEDC");
+  w.line(2, "VERS", "5.5.1");
+  w.line(2, "FORM", "LINEAGE-LINKED");
+  w.line(1, "CHAR", "UTF-8");
+  e.submitter();
+
+  counts = Counts{};
+  for (int rin = 1; rin <= inds; ++rin) {
+    if (!e.live[static_cast<std::size_t>(rin - 1)]) continue;
+    e.individual(rin, e.ind[static_cast<std::size_t>(rin - 1)]);
+    ++counts.individuals;
+    if (progress != nullptr) progress->step(rin, inds, "individuals");
+  }
+  for (int mrin = 1; mrin <= mars; ++mrin) {
+    if (!e.kept[static_cast<std::size_t>(mrin - 1)]) continue;
+    e.family(mrin, e.mar[static_cast<std::size_t>(mrin - 1)]);
+    ++counts.families;
+  }
+  counts.places = static_cast<long>(e.places.size());
+  w.line(0, "TRLR");
+  if (progress != nullptr) progress->finish();
+  return out;
+}
+
+}  // namespace kl::gedcom

@@ -1,0 +1,58 @@
+// GEDCOM 5.5.1 export and import of the family database.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/base/records.h"
+#include "foundation/data/database.h"
+#include "foundation/host/host.h"
+#include "interchange/progress.h"
+
+namespace kl::gedcom {
+
+struct Counts {
+  long individuals = 0;
+  long families = 0;
+  long places = 0;
+  long noteLines = 0;
+};
+
+// The database (its data files open) as a GEDCOM 5.5.1 file, lineage-linked,
+// UTF-8: every live individual, every marriage that is not empty, the
+// submitter. `today` goes into the header. Reads only.
+std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress = nullptr);
+
+// Everything an import will write, record by record and numbered, with what
+// did not fit.
+struct ImportPlan {
+  std::vector<IndRecord> individuals;   // record n at index n-1; gaps deleted
+  std::vector<MarRecord> marriages;     // gaps blank
+  std::vector<PlaRecord> places;
+  std::vector<HisRecord> notes;
+  bool hasUser = false;
+  UsrRecord user;
+  std::vector<std::string> losses;      // plain words, in the file's order
+  Counts counts;
+};
+
+// The labels of the submitter's note lines that hold what GEDCOM has no
+// tag for.
+inline constexpr std::string_view kStakeLabel = "Stake: ";
+inline constexpr std::string_view kStakeNumberLabel = "Stake number: ";
+inline constexpr std::string_view kReportTitleLabel = "Report title: ";
+
+// The most records a file can address.
+inline constexpr long kMaxRecords = 32767;
+
+// Reads a GEDCOM file (its bytes as they are on disk, taken over) into a
+// plan. False with `error` naming the line for a damaged or foreign file, or
+// one with more individuals or families than the files can hold.
+bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error);
+
+// Adds the plan's records to the empty data files of `db` in the open unit
+// of work (no commit). False with the store's error set when a write fails.
+bool writePlan(Database& db, const ImportPlan& plan, Progress* progress = nullptr);
+
+}  // namespace kl::gedcom

@@ -1,0 +1,152 @@
+#include "interchange/gedcom_lines.h"
+
+namespace kl::gedcom {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string at(int line) { return "line " + std::to_string(line) + ": "; }
+
+}  // namespace
+
+int Tree::child(int i, std::string_view tag) const {
+  for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling)
+    if (at(c).tag == tag) return c;
+  return -1;
+}
+
+int Tree::below(int i) const {
+  int n = 0;
+  for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling) n += 1 + below(c);
+  return n;
+}
+
+bool parseTree(std::string text, Tree& tree, std::string& error) {
+  tree.text = std::move(text);
+  tree.lines.clear();
+  tree.records.clear();
+  const std::string_view all = tree.text;
+  std::size_t ends = 0;   // room for every line at once
+  for (char c : all) ends += c == '\n' || c == '\r';
+  tree.lines.reserve(ends + 1);
+  std::vector<int> open;       // the open line at each level
+  std::vector<int> lastChild;  // per line: its last child so far
+  lastChild.reserve(tree.lines.capacity());
+  int number = 0;
+  std::size_t pos = 0;
+  bool trailer = false;
+  while (pos < all.size()) {
+    std::size_t end = all.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view s = all.substr(pos, end - pos);
+    ++number;
+    pos = end;
+    if (pos < all.size() && all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ++pos;
+    if (pos < all.size()) ++pos;
+
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    if (s.empty()) continue;   // blank lines are passed over
+    if (trailer) {
+      error = at(number) + "there is more after the end of the file (0 TRLR)";
+      return false;
+    }
+    Line l;
+    l.number = number;
+    std::size_t k = 0;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+    if (k == 0 || k > 2 || k >= s.size() || !isBlank(s[k])) {
+      error = at(number) + "this is not a GEDCOM line (a level number, a tag and a value)";
+      return false;
+    }
+    l.level = std::stoi(std::string(s.substr(0, k)));
+    s.remove_prefix(k);
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    if (!s.empty() && s.front() == '@') {
+      const std::size_t close = s.find('@', 1);
+      if (close == std::string_view::npos || close == 1) {
+        error = at(number) + "a cross-reference without its closing @";
+        return false;
+      }
+      l.xref = s.substr(0, close + 1);
+      s.remove_prefix(close + 1);
+      while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    }
+    std::size_t t = 0;
+    while (t < s.size() && !isBlank(s[t])) ++t;
+    l.tag = s.substr(0, t);
+    if (l.tag.empty()) {
+      error = at(number) + "a line without a tag";
+      return false;
+    }
+    if (t < s.size()) l.value = s.substr(t + 1);   // exactly one delimiter
+
+    const int depth = static_cast<int>(open.size());
+    if (tree.lines.empty() && (l.level != 0 || l.tag != "HEAD")) {
+      error = at(number) + "a GEDCOM file starts with \"0 HEAD\"; this does not look like one";
+      return false;
+    }
+    if (l.level > depth) {
+      error = at(number) + "level " + std::to_string(l.level) + " follows level " +
+              std::to_string(depth - 1) + " (a level may rise by one only)";
+      return false;
+    }
+    open.resize(static_cast<std::size_t>(l.level));
+    const int index = static_cast<int>(tree.lines.size());
+    if (l.level > 0) {
+      l.parent = open.back();
+      const auto p = static_cast<std::size_t>(l.parent);
+      if (lastChild[p] >= 0)
+        tree.lines[static_cast<std::size_t>(lastChild[p])].nextSibling = index;
+      else
+        tree.lines[p].firstChild = index;
+      lastChild[p] = index;
+    } else {
+      tree.records.push_back(index);
+      if (l.tag == "TRLR") trailer = true;
+    }
+    tree.lines.push_back(l);
+    lastChild.push_back(-1);
+    open.push_back(index);
+  }
+  if (!trailer) {
+    error = at(number) + "the file ends without its last line (0 TRLR): it may have been cut off";
+    return false;
+  }
+  return true;
+}
+
+std::string unescape(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    out += value[i];
+    if (value[i] == '@' && i + 1 < value.size() && value[i + 1] == '@') ++i;
+  }
+  return out;
+}
+
+std::string escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '@') out += '@';
+  }
+  return out;
+}
+
+std::string fullText(const Tree& tree, int i) {
+  std::string out = unescape(tree.at(i).value);
+  for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) {
+    if (tree.at(c).tag == "CONC") {
+      out += unescape(tree.at(c).value);
+    } else if (tree.at(c).tag == "CONT") {
+      out += '\n';
+      out += unescape(tree.at(c).value);
+    }
+  }
+  return out;
+}
+
+}  // namespace kl::gedcom

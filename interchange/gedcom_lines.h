@@ -1,0 +1,49 @@
+// The lines of a GEDCOM file as a tree: level, cross-reference, tag, value,
+// and the line number each came from. Parsing only; no meaning attached.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kl::gedcom {
+
+struct Line {
+  int level = 0;
+  int number = 0;            // line number in the file, from 1
+  std::string_view xref;     // "@I1@" or empty
+  std::string_view tag;
+  std::string_view value;    // as written: "@@" not yet undone
+  int parent = -1;
+  int firstChild = -1;
+  int nextSibling = -1;
+};
+
+// The parsed file. Views point into `text`, which it owns.
+struct Tree {
+  std::string text;
+  std::vector<Line> lines;
+  std::vector<int> records;  // the level-0 lines, in file order
+
+  const Line& at(int i) const { return lines[static_cast<std::size_t>(i)]; }
+  // The first child of `i` with `tag`; -1 when none.
+  int child(int i, std::string_view tag) const;
+  // How many lines lie below `i`, at any depth.
+  int below(int i) const;
+};
+
+// Splits `text` (UTF-8, any line ends) into the tree. False with `error`
+// naming the line for a line that is not "level [@xref@] tag [value]", a
+// level that jumps by more than one, a first line that is not "0 HEAD", or a
+// file that ends without "0 TRLR" (cut off).
+bool parseTree(std::string text, Tree& tree, std::string& error);
+
+// A text value with "@@" turned back into "@".
+std::string unescape(std::string_view value);
+// A text value with each "@" doubled, for writing.
+std::string escape(std::string_view text);
+// The text of a line and its CONC and CONT lines: CONC joins, CONT starts a
+// new line ("\n").
+std::string fullText(const Tree& tree, int i);
+
+}  // namespace kl::gedcom

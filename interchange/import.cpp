@@ -1,0 +1,872 @@
+// A GEDCOM file into records: parsed and mapped whole in memory, every link
+// resolved, before a single record is written; whatever does not fit our
+// records is listed in plain words.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "foundation/data/record_rules.h"
+#include "interchange/charsets.h"
+#include "interchange/dates.h"
+#include "interchange/gedcom.h"
+#include "interchange/gedcom_lines.h"
+
+namespace kl::gedcom {
+
+namespace {
+
+constexpr std::size_t kNoteWidth = 70;
+constexpr int kNoteLines = 5;
+
+// Tags in plain words, for the report.
+struct TagWord {
+  std::string_view tag, words;
+};
+constexpr TagWord kTagWords[] = {
+    {"ADDR", "address"}, {"ADR1", "address line"}, {"ADR2", "address line"}, {"ADOP", "adoption"},
+    {"BIRT", "birth"}, {"CHR", "christening"}, {"DEAT", "death"}, {"BURI", "burial"}, {"MARR", "marriage"},
+    {"BAPL", "LDS baptism"}, {"ENDL", "LDS endowment"}, {"SLGC", "sealing to parents"},
+    {"SLGS", "sealing to spouse"}, {"CITY", "city"}, {"STAE", "state"}, {"POST", "postal code"},
+    {"CTRY", "country"}, {"DATE", "date"}, {"TEMP", "temple"}, {"HUSB", "husband"}, {"WIFE", "wife"},
+    {"CHIL", "child"}, {"FILE", "file"}, {"NAME", "name"}, {"SEX", "sex"}, {"AGE", "age"}, {"ALIA", "alias"},
+    {"ANUL", "annulment"}, {"ASSO", "association"}, {"BAPM", "baptism"}, {"BARM", "bar mitzvah"},
+    {"BLES", "blessing"}, {"CAST", "caste"}, {"CAUS", "cause"}, {"CENS", "census"},
+    {"CHAN", "date of change"}, {"CHRA", "adult christening"}, {"CONF", "confirmation"},
+    {"CREM", "cremation"}, {"DIV", "divorce"}, {"DIVF", "divorce filing"}, {"DSCR", "description"},
+    {"EDUC", "education"}, {"EMAIL", "e-mail address"}, {"EMIG", "emigration"},
+    {"ENGA", "engagement"}, {"EVEN", "event"}, {"FACT", "fact"}, {"FAMC", "family of parents"},
+    {"FAMS", "own family"}, {"FCOM", "first communion"}, {"FORM", "form"}, {"FSID", "FamilySearch number"},
+    {"GRAD", "graduation"}, {"IDNO", "identity number"}, {"IMMI", "immigration"}, {"LANG", "language"},
+    {"MAP", "map position"}, {"MARB", "marriage banns"}, {"MARC", "marriage contract"},
+    {"MARL", "marriage licence"}, {"MARS", "marriage settlement"}, {"NATI", "nationality"},
+    {"NATU", "naturalization"}, {"NCHI", "number of children"}, {"NICK", "nickname"},
+    {"NMR", "number of marriages"}, {"NOTE", "note"}, {"NPFX", "name prefix"}, {"NSFX", "name suffix"},
+    {"OBJE", "multimedia link"}, {"OCCU", "occupation"}, {"ORDN", "ordination"}, {"PEDI", "pedigree"},
+    {"PHON", "phone number"}, {"PLAC", "place"}, {"PROB", "probate"}, {"PROP", "property"},
+    {"QUAY", "quality of the evidence"}, {"REFN", "reference number"}, {"RELI", "religion"},
+    {"REPO", "repository"}, {"RESI", "residence"}, {"RESN", "restriction"}, {"RETI", "retirement"},
+    {"RFN", "record file number"}, {"RIN", "record number"}, {"SOUR", "source"}, {"SPFX", "surname prefix"},
+    {"SSN", "social security number"}, {"STAT", "status"}, {"SUBM", "submitter"}, {"SUBN", "submission"},
+    {"TIME", "time"}, {"TITL", "title"}, {"TYPE", "type"}, {"WILL", "will"}, {"WWW", "web address"},
+    {"_FREL", "relation to the father"}, {"_MREL", "relation to the mother"}, {"_MILT", "military service"},
+    {"_PHOTO", "photo"}, {"_LINK", "web link"}, {"_MARNM", "married name"}, {"_UID", "unique number"},
+};
+
+std::string tagWords(std::string_view tag) {
+  for (const TagWord& t : kTagWords)
+    if (t.tag == tag) return std::string(t.words) + " (" + std::string(tag) + ")";
+  return "tag " + std::string(tag);
+}
+
+std::string quoted(std::string_view s) {
+  constexpr std::size_t kShown = 80;
+  if (s.size() <= kShown) return "\"" + std::string(s) + "\"";
+  std::size_t n = kShown;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return "\"" + std::string(s.substr(0, n)) + "...\"";
+}
+
+std::string plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+template <std::size_t N>
+std::string utf8Of(const FixedString<N>& f) {
+  return fromCp437(f.clip());
+}
+
+struct Person {
+  int line = -1;                  // the INDI line
+  std::string who;                // "@I1@ William Clinton", for the report
+  IndRecord rec;
+  std::vector<std::pair<int, int>> famc, fams;   // (family, line)
+  int sealFamily = -1, sealLine = 0;
+  std::vector<std::string> noteLines;
+  int parents = -1;               // the family kept as parents
+  std::vector<int> own;           // own families, in order
+};
+
+struct Family {
+  int line = -1;
+  std::string who;
+  MarRecord rec;
+  int husband = -1, wife = -1;
+  std::vector<std::pair<int, int>> children;     // (person, line)
+  std::vector<int> kept;          // children kept, in order
+};
+
+class Importer {
+ public:
+  Importer(const Tree& t, ImportPlan& plan) : t_(t), plan_(plan) {}
+
+  bool run(std::string& error) {
+    if (!index(error)) return false;
+    number();
+    for (std::size_t i = 0; i < people_.size(); ++i) readPerson(static_cast<int>(i));
+    for (std::size_t f = 0; f < families_.size(); ++f) readFamily(static_cast<int>(f));
+    linkPartners();
+    linkParents();
+    readSubmitter();
+    others();
+    assemble();
+    std::stable_sort(losses_.begin(), losses_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    plan_.losses.reserve(plan_.losses.size() + losses_.size());
+    for (auto& l : losses_) plan_.losses.push_back(std::move(l.second));
+    return true;
+  }
+
+ private:
+  const Tree& t_;
+  ImportPlan& plan_;
+  std::vector<Person> people_;
+  std::vector<Family> families_;
+  std::unordered_map<std::string_view, int> personAt_, familyAt_, noteAt_, submitterAt_;
+  std::set<int> notesUsed_;
+  std::vector<int> submitters_, others_;
+  int head_ = -1;
+  std::vector<int> rin_, mrin_;
+  bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
+  std::map<std::string, int> placeNumber_;
+  std::vector<std::pair<int, std::string>> losses_;
+
+  const Line& L(int i) const { return t_.at(i); }
+
+  void lose(int line, const std::string& who, const std::string& what) {
+    told(L(line).number, who + ": " + what);
+  }
+  void told(int number, const std::string& text) {
+    losses_.emplace_back(number, "Line " + std::to_string(number) + ", " + text);
+  }
+  // A line and all below it, not kept.
+  void notKept(int line, const std::string& who) {
+    const Line& l = L(line);
+    std::string what = tagWords(l.tag);
+    const std::string v = fullText(t_, line);
+    if (!v.empty()) what += " " + quoted(v);
+    int below = 0;
+    for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
+      if (L(c).tag != "CONC" && L(c).tag != "CONT") below += 1 + t_.below(c);
+    if (below > 0) what += " with " + plural(below, "line", "lines") + " below it";
+    lose(line, who, what + " is not kept");
+  }
+
+  // Text for a record field: code page 437, cut to `n`, each change listed.
+  template <std::size_t N>
+  void text(FixedString<N>& field, const std::string& utf8, int line, const std::string& who, const char* what) {
+    bool changed = false;
+    std::string s = toCp437(utf8, changed);
+    if (changed)
+      lose(line, who, std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
+                          quoted(fromCp437(s)));
+    if (s.size() > N) {
+      lose(line, who, std::string("the ") + what + " " + quoted(fromCp437(s)) + " is longer than " +
+                          std::to_string(N) + " characters; kept as " + quoted(fromCp437(s.substr(0, N))));
+      s.resize(N);
+    }
+    field = s;
+  }
+
+  bool index(std::string& error) {
+    for (int r : t_.records) {
+      const Line& l = L(r);
+      std::unordered_map<std::string_view, int>* map = nullptr;
+      if (l.tag == "HEAD") {
+        head_ = r;
+        continue;
+      }
+      if (l.tag == "TRLR") continue;
+      if (l.tag == "INDI") {
+        map = &personAt_;
+        Person p;
+        p.line = r;
+        people_.push_back(p);
+      } else if (l.tag == "FAM") {
+        map = &familyAt_;
+        Family f;
+        f.line = r;
+        families_.push_back(f);
+      } else if (l.tag == "NOTE") {
+        map = &noteAt_;
+      } else if (l.tag == "SUBM") {
+        map = &submitterAt_;
+        submitters_.push_back(r);
+      } else {
+        others_.push_back(r);
+      }
+      if (map == nullptr || l.xref.empty()) continue;
+      const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
+                        : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
+                                            : r;
+      if (!map->emplace(l.xref, value).second) {
+        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref) +
+                " names two records";
+        return false;
+      }
+    }
+    if (static_cast<long>(people_.size()) > kMaxRecords || static_cast<long>(families_.size()) > kMaxRecords) {
+      error = "the file holds " + plural(static_cast<long>(people_.size()), "individual", "individuals") +
+              " and " + plural(static_cast<long>(families_.size()), "family", "families") +
+              "; KINLEDGER's files hold at most 32767 of each. Nothing was written.";
+      return false;
+    }
+    return true;
+  }
+
+  // Record numbers: the file's RIN lines when every record has a distinct
+  // one that fits (our own export), else the order of the file.
+  template <typename Rec>
+  std::vector<int> numbers(const std::vector<Rec>& recs, const char* what) {
+    std::vector<int> out;
+    std::set<int> seen;
+    bool any = false, all = true;
+    for (const Rec& r : recs) {
+      const int c = rinLine(r.line);
+      int n = 0;
+      if (c >= 0) {
+        any = true;
+        const std::string v(L(c).value);
+        if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos)
+          n = std::stoi(v);
+      }
+      if (n < 1 || n > kMaxRecords || !seen.insert(n).second) all = false;
+      out.push_back(n);
+    }
+    if (all) {
+      usedRins_ = true;
+      return out;
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<int>(k) + 1;
+    if (any)
+      told(L(recs.front().line).number,
+                           std::string("the file's record numbers (RIN) of ") + what +
+                               " are not all distinct numbers up to 32767; the records are numbered in file order");
+    return out;
+  }
+
+  // The line that carries a record's number: RIN, or the fact of type RIN
+  // that Gramps makes of it. -1 when none.
+  int rinLine(int record) const {
+    for (int c = L(record).firstChild; c >= 0; c = L(c).nextSibling) {
+      if (L(c).tag == "RIN") return c;
+      if (L(c).tag == "FACT") {
+        const int type = t_.child(c, "TYPE");
+        if (type >= 0 && L(type).value == "RIN") return c;
+      }
+    }
+    return -1;
+  }
+  void number() {
+    usedRins_ = false;
+    rin_ = numbers(people_, "individuals");
+    const bool people = usedRins_;
+    usedRins_ = false;
+    mrin_ = numbers(families_, "families");
+    usedMrins_ = usedRins_;
+    usedRins_ = people;
+  }
+
+  int person(int line, const std::string& who) {
+    const auto it = personAt_.find(L(line).value);
+    if (it != personAt_.end()) return it->second;
+    lose(line, who, "the link " + tagWords(L(line).tag) + " to " + quoted(L(line).value) +
+                        ", which is not an individual of the file, is left out");
+    return -1;
+  }
+  int family(int line, const std::string& who) {
+    const auto it = familyAt_.find(L(line).value);
+    if (it != familyAt_.end()) return it->second;
+    lose(line, who, "the link " + tagWords(L(line).tag) + " to " + quoted(L(line).value) +
+                        ", which is not a family of the file, is left out");
+    return -1;
+  }
+
+  int place(int line, const std::string& who) {
+    PlaRecord p;
+    text(p.NAME, fullText(t_, line), line, who, "place");
+    if (p.NAME.blank()) return 0;
+    const std::string key = p.NAME.str();
+    const auto it = placeNumber_.find(key);
+    if (it != placeNumber_.end()) return it->second;
+    if (static_cast<long>(plan_.places.size()) >= kMaxRecords) {
+      lose(line, who, "the place " + quoted(fromCp437(p.NAME.clip())) + " is left out: the place file is full");
+      return 0;
+    }
+    plan_.places.push_back(p);
+    const int n = static_cast<int>(plan_.places.size());
+    placeNumber_.emplace(key, n);
+    return n;
+  }
+
+  void date(FixedString<11>& field, int line, const std::string& who) {
+    const std::string value = fullText(t_, line);
+    bool changed = false;
+    const std::string cp = toCp437(value, changed);
+    const StoredDate d = dateFromGedcom(cp);
+    field = d.text;
+    const bool calendar = value.rfind("@#D", 0) == 0 && value.rfind("@#DGREGORIAN@", 0) != 0;
+    if (calendar)
+      lose(line, who, "the calendar of the date " + quoted(value) + " is not kept; kept as " +
+                          quoted(fromCp437(field.clip())));
+    else if (!d.whole || changed)
+      lose(line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " +
+                          quoted(fromCp437(field.clip())));
+    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
+      if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, who);
+  }
+
+  // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
+  void event(int line, const std::string& who, FixedString<11>& dateField, Short& placeField) {
+    bool any = false;
+    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+      const Line& l = L(c);
+      if (l.tag == "DATE" && dateField.blank()) {
+        date(dateField, c, who);
+        any = true;
+      } else if (l.tag == "PLAC" && placeField == 0) {
+        placeField = place(c, who);
+        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+          if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+        any = true;
+      } else {
+        notKept(c, who);
+      }
+    }
+    const std::string v(L(line).value);
+    if (!v.empty() && v != "Y")
+      lose(line, who, "the text " + quoted(v) + " of the " + tagWords(L(line).tag) + " is not kept");
+    else if (!any)
+      lose(line, who, "the " + tagWords(L(line).tag) + " is recorded without a date or place, which is all KINLEDGER keeps of it");
+  }
+
+  // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
+  void ordinance(int line, const std::string& who, FixedString<11>& dateField, FixedString<3>& temple,
+                 Person* sealed) {
+    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+      const Line& l = L(c);
+      if (l.tag == "DATE" && dateField.blank()) {
+        date(dateField, c, who);
+      } else if (l.tag == "TEMP" && temple.blank()) {
+        text(temple, fullText(t_, c), c, who, "temple code");
+      } else if (l.tag == "FAMC" && sealed != nullptr && sealed->sealFamily < 0) {
+        sealed->sealFamily = family(c, who);
+        sealed->sealLine = c;
+      } else {
+        notKept(c, who);
+      }
+    }
+  }
+
+  // The lines of a note, CONC joined and CONT kept, each cut into lines of 70.
+  void noteText(int line, Person& p) {
+    std::string all;
+    const Line& l = L(line);
+    if (!l.value.empty() && l.value.front() == '@' && l.value.back() == '@' && l.value.size() > 2 &&
+        l.value[1] != '@') {
+      const auto it = noteAt_.find(l.value);
+      if (it == noteAt_.end()) {
+        lose(line, p.who, "the note " + quoted(l.value) + " is not in the file; the link is left out");
+        return;
+      }
+      notesUsed_.insert(it->second);
+      all = fullText(t_, it->second);
+      for (int c = L(it->second).firstChild; c >= 0; c = L(c).nextSibling)
+        if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, p.who + ", note " + std::string(l.value));
+    } else {
+      all = fullText(t_, line);
+    }
+    for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
+      if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, p.who);
+    std::size_t at = 0;
+    while (at <= all.size()) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      bool changed = false;
+      std::string s = toCp437(all.substr(at, end - at), changed);
+      if (changed)
+        lose(line, p.who, "the note line " + quoted(all.substr(at, end - at)) +
+                              " has characters that code page 437 lacks; kept as " + quoted(fromCp437(s)));
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      do {   // lines of 70, broken at a blank where one is near
+        std::size_t n = s.size();
+        if (n > kNoteWidth) {
+          n = s.rfind(' ', kNoteWidth);
+          if (n == std::string::npos || n < kNoteWidth / 2) n = kNoteWidth;
+        }
+        const bool atBlank = n < s.size() && s[n] == ' ';
+        std::string piece = s.substr(0, n);
+        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+        p.noteLines.push_back(piece);
+        s.erase(0, n);
+        while (atBlank && !s.empty() && s.front() == ' ') s.erase(0, 1);
+      } while (!s.empty());
+      at = end + 1;
+    }
+    while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
+  }
+
+  void name(int line, Person& p) {
+    std::string v = fullText(t_, line);
+    std::string given, surname;
+    const std::size_t a = v.find('/');
+    if (a == std::string::npos) {
+      given = v;
+    } else {
+      const std::size_t b = v.find('/', a + 1);
+      given = v.substr(0, a);
+      surname = v.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
+      if (b != std::string::npos) {
+        std::string suffix = v.substr(b + 1);
+        auto trim = [](std::string& s) {
+          while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+          while (!s.empty() && s.back() == ' ') s.pop_back();
+        };
+        trim(suffix);
+        if (!suffix.empty()) given += (given.empty() || given.back() == ' ' ? "" : " ") + suffix;
+      }
+    }
+    auto trim = [](std::string& s) {
+      while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+    };
+    trim(given);
+    trim(surname);
+    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+      const Line& l = L(c);
+      if (l.tag == "GIVN" && given.empty()) given = unescape(l.value);
+      else if (l.tag == "SURN" && surname.empty()) surname = unescape(l.value);
+      else if (l.tag != "GIVN" && l.tag != "SURN" && l.tag != "CONC" && l.tag != "CONT") notKept(c, p.who);
+    }
+    bool changed = false;
+    std::string g = toCp437(given, changed), s = toCp437(surname, changed);
+    std::replace(g.begin(), g.end(), '^', ' ');
+    std::replace(s.begin(), s.end(), '^', ' ');
+    if (g.empty() && s.empty()) s = "?";
+    const std::string whole = clipRightCopy(s) + "^" + g;
+    const std::string stored = joinName(s, g);
+    if (changed)
+      lose(line, p.who, "the name " + quoted(v) + " has characters that code page 437 lacks; kept as " +
+                            quoted(fromCp437(displayName(stored))));
+    if (whole.size() > 32)
+      lose(line, p.who, "the name " + quoted(v) + " does not fit in the 32 characters of a name; kept as " +
+                            quoted(fromCp437(displayName(stored))));
+    p.rec.NAME = stored;
+    if (p.rec.NAME == DELETED_NAME) {   // that would make the record a free one
+      p.rec.NAME = "?^@";
+      lose(line, p.who, "the name " + quoted(v) + " is the mark of a deleted record; kept as \"@ ?\"");
+    }
+  }
+
+  static std::string clipRightCopy(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+  }
+
+  void readPerson(int i) {
+    Person& p = people_[static_cast<std::size_t>(i)];
+    const Line& top = L(p.line);
+    const int nameLine = t_.child(p.line, "NAME");
+    p.who = "individual " + std::string(top.xref.empty() ? "without a cross-reference" : top.xref);
+    if (nameLine >= 0) {
+      std::string n = fullText(t_, nameLine);
+      n.erase(std::remove(n.begin(), n.end(), '/'), n.end());
+      p.who += " (" + n + ")";
+    }
+    bool named = false, sexed = false;
+    std::set<std::string_view> events;
+    for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
+      const Line& l = L(c);
+      const std::string_view tag = l.tag;
+      const bool first = events.insert(tag).second;
+      if (tag == "NAME") {
+        if (named) {
+          notKept(c, p.who);
+        } else {
+          name(c, p);
+          named = true;
+        }
+      } else if (tag == "SEX" && !sexed) {
+        sexed = true;
+        if (l.value == "M" || l.value == "F") p.rec.SEX = std::string(l.value);
+        else if (!l.value.empty() && l.value != "U") notKept(c, p.who);
+      } else if (tag == "BIRT" && first) {
+        event(c, p.who, p.rec.BIRTHDATE, p.rec.BIRTHPLACE);
+      } else if (tag == "CHR" && first) {
+        event(c, p.who, p.rec.CHRDATE, p.rec.CHRPLACE);
+      } else if (tag == "DEAT" && first) {
+        event(c, p.who, p.rec.DEATHDATE, p.rec.DEATHPLACE);
+      } else if (tag == "BURI" && first) {
+        event(c, p.who, p.rec.BURDATE, p.rec.BURPLACE);
+      } else if (tag == "BAPL" && first) {
+        ordinance(c, p.who, p.rec.BAPDATE, p.rec.BAPTEMP, nullptr);
+      } else if (tag == "ENDL" && first) {
+        ordinance(c, p.who, p.rec.ENDDATE, p.rec.ENDTEMP, nullptr);
+      } else if (tag == "SLGC" && first) {
+        ordinance(c, p.who, p.rec.SEALDATE, p.rec.SEALTEMP, &p);
+      } else if (tag == "FAMC" || tag == "FAMS") {
+        const int f = family(c, p.who);
+        if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
+        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+          if (L(d).tag != "PEDI" || L(d).value != "birth") notKept(d, p.who);   // birth: what we keep
+      } else if (tag == "NOTE") {
+        noteText(c, p);
+      } else if (c == rinLine(p.line) && (tag == "RIN" || usedRins_)) {
+        // the record number: used for numbering, or told of once for the file
+      } else {
+        notKept(c, p.who);
+      }
+    }
+    if (!named) {
+      p.rec.NAME = joinName("?", "");
+    }
+    if (static_cast<int>(p.noteLines.size()) > kNoteLines) {
+      std::string rest;
+      for (std::size_t k = kNoteLines; k < p.noteLines.size(); ++k) rest += (rest.empty() ? "" : " / ") + fromCp437(p.noteLines[k]);
+      lose(p.line, p.who, "the notes have " + std::to_string(p.noteLines.size()) +
+                              " lines; KINLEDGER keeps five, and these are left out: \"" + rest + "\"");
+      p.noteLines.resize(kNoteLines);
+      while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
+    }
+  }
+
+  void readFamily(int f) {
+    Family& fam = families_[static_cast<std::size_t>(f)];
+    const Line& top = L(fam.line);
+    fam.who = "family " + std::string(top.xref.empty() ? "without a cross-reference" : top.xref);
+    std::set<std::string_view> seen;
+    for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
+      const Line& l = L(c);
+      const bool first = seen.insert(l.tag).second;
+      if (l.tag == "HUSB" && first) {
+        fam.husband = person(c, fam.who);
+      } else if (l.tag == "WIFE" && first) {
+        fam.wife = person(c, fam.who);
+      } else if (l.tag == "CHIL") {
+        const int child = person(c, fam.who);
+        if (child >= 0) fam.children.emplace_back(child, c);
+      } else if (l.tag == "MARR" && first) {
+        event(c, fam.who, fam.rec.MARDATE, fam.rec.MARPLACE);
+        continue;
+      } else if (l.tag == "SLGS" && first) {
+        ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
+        continue;
+      } else if (c == rinLine(fam.line) && (l.tag == "RIN" || usedMrins_)) {
+        continue;
+      } else {
+        notKept(c, fam.who);
+        continue;
+      }
+      for (int d = l.firstChild; d >= 0; d = L(d).nextSibling) notKept(d, fam.who);
+    }
+    if (fam.husband >= 0 && fam.husband == fam.wife) {
+      lose(fam.line, fam.who, "the same individual is named as husband and wife; kept as husband only");
+      fam.wife = -1;
+    }
+  }
+
+  Person& P(int i) { return people_[static_cast<std::size_t>(i)]; }
+  Family& F(int f) { return families_[static_cast<std::size_t>(f)]; }
+
+  // Own marriages: the individual's FAMS order, then the families naming
+  // him that he does not list; at most eight.
+  void linkPartners() {
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      Person& p = people_[i];
+      const int me = static_cast<int>(i);
+      for (auto [f, line] : p.fams) {
+        Family& fam = F(f);
+        if (fam.husband == me || fam.wife == me) continue;
+        // The family does not name him: take him in where his place is free.
+        const bool male = p.rec.SEX == "M", female = p.rec.SEX == "F";
+        if (fam.husband < 0 && !female) {
+          fam.husband = me;
+        } else if (fam.wife < 0 && !male) {
+          fam.wife = me;
+        } else {
+          lose(line, p.who, "the own family " + std::string(L(line).value) +
+                                " names another husband and wife; the link is left out");
+        }
+      }
+    }
+    std::vector<std::vector<int>> naming(people_.size());
+    for (std::size_t f = 0; f < families_.size(); ++f) {
+      if (F(static_cast<int>(f)).husband >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).husband)].push_back(static_cast<int>(f));
+      if (F(static_cast<int>(f)).wife >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).wife)].push_back(static_cast<int>(f));
+    }
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      Person& p = people_[i];
+      const int me = static_cast<int>(i);
+      std::vector<int> order;
+      for (auto [f, line] : p.fams)
+        if ((F(f).husband == me || F(f).wife == me) && std::find(order.begin(), order.end(), f) == order.end())
+          order.push_back(f);
+      for (int f : naming[i])
+        if (std::find(order.begin(), order.end(), f) == order.end()) order.push_back(f);
+      for (std::size_t k = 0; k < order.size(); ++k) {
+        Family& fam = F(order[k]);
+        if (k < 8) {
+          p.own.push_back(order[k]);
+          continue;
+        }
+        lose(fam.line, fam.who, p.who + " has more than eight marriages; he or she is left out of this one");
+        if (fam.husband == me) fam.husband = -1;
+        if (fam.wife == me) fam.wife = -1;
+      }
+    }
+  }
+
+  // Parents: the first family the individual names with FAMC, else the
+  // first that lists him as a child; children in the family's order; at most
+  // twenty.
+  void linkParents() {
+    std::vector<std::vector<std::pair<int, int>>> listedIn(people_.size());
+    for (std::size_t f = 0; f < families_.size(); ++f)
+      for (auto [c, line] : F(static_cast<int>(f)).children)
+        listedIn[static_cast<std::size_t>(c)].emplace_back(static_cast<int>(f), line);
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      Person& p = people_[i];
+      const int me = static_cast<int>(i);
+      std::vector<std::pair<int, int>> candidates = p.famc;
+      candidates.insert(candidates.end(), listedIn[i].begin(), listedIn[i].end());
+      std::set<int> told;
+      for (auto [f, line] : candidates) {
+        if (f == p.parents || told.count(f)) continue;
+        if (F(f).husband == me || F(f).wife == me) {
+          lose(line, p.who, "is given as a child of " + std::string(L(F(f).line).xref) +
+                                ", where he or she is a partner; the link is left out");
+        } else if (p.parents < 0) {
+          p.parents = f;
+          continue;
+        } else {
+          lose(line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref) +
+                                "; KINLEDGER keeps one family of parents, " +
+                                std::string(L(F(p.parents).line).xref));
+        }
+        told.insert(f);
+      }
+      if (p.sealFamily >= 0 && p.sealFamily != p.parents)
+        lose(p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref) +
+                                    ", which is not the family of parents kept; the link is left out");
+    }
+    for (std::size_t f = 0; f < families_.size(); ++f) {
+      Family& fam = F(static_cast<int>(f));
+      for (auto [c, line] : fam.children)
+        if (P(c).parents == static_cast<int>(f) &&
+            std::find(fam.kept.begin(), fam.kept.end(), c) == fam.kept.end())
+          fam.kept.push_back(c);
+    }
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      Person& p = people_[i];
+      if (p.parents < 0) continue;
+      Family& fam = F(p.parents);
+      if (std::find(fam.kept.begin(), fam.kept.end(), static_cast<int>(i)) == fam.kept.end())
+        fam.kept.push_back(static_cast<int>(i));
+    }
+    for (Family& fam : families_) {
+      for (std::size_t k = 20; k < fam.kept.size(); ++k) {
+        Person& child = P(fam.kept[k]);
+        lose(fam.line, fam.who, child.who + " is a child beyond the twentieth; the link is left out");
+        child.parents = -1;
+      }
+      if (fam.kept.size() > 20) fam.kept.resize(20);
+    }
+  }
+
+  void readSubmitter() {
+    int chosen = -1;
+    if (head_ >= 0) {
+      const int s = t_.child(head_, "SUBM");
+      if (s >= 0) {
+        const auto it = submitterAt_.find(L(s).value);
+        if (it != submitterAt_.end()) chosen = it->second;
+      }
+    }
+    if (chosen < 0 && !submitters_.empty()) chosen = submitters_.front();
+    for (int s : submitters_)
+      if (s != chosen) notKept(s, "the file");
+    if (chosen < 0) return;
+    plan_.hasUser = true;
+    UsrRecord& u = plan_.user;
+    const std::string who = "submitter " + std::string(L(chosen).xref);
+    std::set<std::string_view> seen;
+    for (int c = L(chosen).firstChild; c >= 0; c = L(c).nextSibling) {
+      const Line& l = L(c);
+      const bool first = seen.insert(l.tag).second;
+      if (l.tag == "NAME" && first) {
+        text(u.UNAME, fullText(t_, c), c, who, "name");
+      } else if (l.tag == "ADDR" && first) {
+        const std::string a = fullText(t_, c);
+        const std::size_t nl = a.find('\n');
+        text(u.UADD1, a.substr(0, nl), c, who, "address line");
+        if (nl != std::string::npos) {
+          const std::size_t nl2 = a.find('\n', nl + 1);
+          text(u.UADD2, a.substr(nl + 1, nl2 == std::string::npos ? std::string::npos : nl2 - nl - 1), c, who,
+               "address line");
+          if (nl2 != std::string::npos)
+            lose(c, who, "the address lines after the second, " + quoted(a.substr(nl2 + 1)) + ", are not kept");
+        }
+        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+          if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+        continue;
+      } else if (l.tag == "PHON" && first) {
+        text(u.PHONE, fullText(t_, c), c, who, "phone number");
+      } else if (l.tag == "_STAKE" && first) {
+        text(u.USTAKE, fullText(t_, c), c, who, "stake name");
+      } else if (l.tag == "_STAKENO" && first) {
+        text(u.STAKENO, fullText(t_, c), c, who, "stake number");
+      } else if (l.tag == "_RTITLE" && first) {
+        text(u.RTITLE, fullText(t_, c), c, who, "report title");
+      } else if (l.tag == "NOTE") {
+        submitterNote(c, who);
+        continue;
+      } else {
+        notKept(c, who);
+        continue;
+      }
+      for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+    }
+  }
+
+  // The submitter's note: the labelled lines of our own export fill the
+  // stake and the report title; any other line is not kept.
+  void submitterNote(int line, const std::string& who) {
+    UsrRecord& u = plan_.user;
+    const std::string all = fullText(t_, line);
+    std::string rest;
+    std::size_t at = 0;
+    while (at <= all.size()) {
+      std::size_t end = all.find('\n', at);
+      if (end == std::string::npos) end = all.size();
+      const std::string_view l = std::string_view(all).substr(at, end - at);
+      auto labelled = [&](std::string_view label) { return l.substr(0, label.size()) == label; };
+      if (labelled(kStakeLabel) && u.USTAKE.blank())
+        text(u.USTAKE, std::string(l.substr(kStakeLabel.size())), line, who, "stake name");
+      else if (labelled(kStakeNumberLabel) && u.STAKENO.blank())
+        text(u.STAKENO, std::string(l.substr(kStakeNumberLabel.size())), line, who, "stake number");
+      else if (labelled(kReportTitleLabel) && u.RTITLE.blank())
+        text(u.RTITLE, std::string(l.substr(kReportTitleLabel.size())), line, who, "report title");
+      else if (!l.empty())
+        rest += (rest.empty() ? "" : "\n") + std::string(l);
+      at = end + 1;
+    }
+    if (!rest.empty()) lose(line, who, "the note " + quoted(rest) + " is not kept");
+    for (int d = L(line).firstChild; d >= 0; d = L(d).nextSibling)
+      if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+  }
+
+  // Records of kinds we do not keep, and notes no kept link names.
+  void others() {
+    if (head_ >= 0) {   // the header describes the file; only its note is content
+      for (int c = L(head_).firstChild; c >= 0; c = L(c).nextSibling)
+        if (L(c).tag == "NOTE") notKept(c, "the header");
+    }
+    for (int r : others_) {
+      const Line& l = L(r);
+      std::string what = tagWords(l.tag) + " record";
+      if (!l.xref.empty()) what += " " + std::string(l.xref);
+      const int title = t_.child(r, l.tag == "OBJE" ? "FILE" : l.tag == "REPO" ? "NAME" : "TITL");
+      if (title >= 0) what += " " + quoted(fullText(t_, title));
+      told(l.number, "the " + what + " is not kept");
+    }
+    for (const auto& [xref, r] : noteAt_)
+      if (!notesUsed_.count(r))
+        told(L(r).number, "the note record " + std::string(xref) + " " +
+                                              quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
+    for (int r : t_.records)
+      if (L(r).tag == "NOTE" && L(r).xref.empty())
+        told(L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
+  }
+
+  void assemble() {
+    const int inds = people_.empty() ? 0 : *std::max_element(rin_.begin(), rin_.end());
+    const int mars = families_.empty() ? 0 : *std::max_element(mrin_.begin(), mrin_.end());
+    IndRecord free;
+    free.NAME = DELETED_NAME;
+    plan_.individuals.assign(static_cast<std::size_t>(inds), free);
+    plan_.marriages.assign(static_cast<std::size_t>(mars), MarRecord{});
+    auto mrinOf = [&](int f) { return f < 0 ? 0 : mrin_[static_cast<std::size_t>(f)]; };
+    auto rinOf = [&](int i) { return i < 0 ? 0 : rin_[static_cast<std::size_t>(i)]; };
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      Person& p = people_[i];
+      const int rin = rin_[i];
+      IndRecord r = p.rec;
+      r.PAR_MRIN = mrinOf(p.parents);
+      for (std::size_t k = 0; k < p.own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(p.own[k]);
+      int previous = 0;
+      for (std::size_t k = 0; k < p.noteLines.size(); ++k) {
+        if (static_cast<long>(plan_.notes.size()) >= kMaxRecords) {
+          lose(p.line, p.who, "the notes from " + quoted(fromCp437(p.noteLines[k])) + " on are left out: the notes file is full");
+          break;
+        }
+        HisRecord h;
+        h.INDIV = rin;
+        h.NOTE = p.noteLines[k];
+        plan_.notes.push_back(h);
+        const int n = static_cast<int>(plan_.notes.size());
+        if (previous == 0) r.HISTORY = n;
+        else plan_.notes[static_cast<std::size_t>(previous - 1)].NEXTPTR = n;
+        previous = n;
+      }
+      plan_.individuals[static_cast<std::size_t>(rin - 1)] = r;
+    }
+    for (std::size_t f = 0; f < families_.size(); ++f) {
+      Family& fam = families_[f];
+      MarRecord m = fam.rec;
+      m.HUSBAND = rinOf(fam.husband);
+      m.WIFE = rinOf(fam.wife);
+      for (std::size_t k = 0; k < fam.kept.size(); ++k) m.CHILD[static_cast<int>(k) + 1] = rinOf(fam.kept[k]);
+      plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)] = m;
+    }
+    plan_.counts.individuals = static_cast<long>(people_.size());
+    plan_.counts.families = static_cast<long>(families_.size());
+    plan_.counts.places = static_cast<long>(plan_.places.size());
+    plan_.counts.noteLines = static_cast<long>(plan_.notes.size());
+  }
+};
+
+template <typename R>
+bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress* progress, const char* what) {
+  long n = 0;
+  const long total = static_cast<long>(records.size());
+  for (const R& r : records) {
+    buffer = r;
+    if (!file.add() || file.pointer() != ++n) return false;
+    if (progress != nullptr) progress->step(n, total, what);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
+  plan = ImportPlan{};
+  std::string text;
+  std::vector<LineNote> dropped;
+  if (!decodeFile(bytes, text, error, dropped)) return false;
+  std::string().swap(bytes);   // only the decoded text from here on
+  Tree tree;
+  if (!parseTree(std::move(text), tree, error)) return false;
+  Importer importer(tree, plan);
+  if (!importer.run(error)) return false;
+  std::vector<std::string> decoded;
+  for (const LineNote& d : dropped) decoded.push_back("Line " + std::to_string(d.line) + ", " + d.text);
+  plan.losses.insert(plan.losses.begin(), decoded.begin(), decoded.end());
+  return true;
+}
+
+bool writePlan(Database& db, const ImportPlan& plan, Progress* progress) {
+  if (!addAll(db.INDIVID, db.IND, plan.individuals, progress, "individuals")) return false;
+  if (!addAll(db.MARRIAGE, db.MAR, plan.marriages, progress, "marriages")) return false;
+  if (!addAll(db.PLACE, db.PLA, plan.places, progress, "places")) return false;
+  if (!addAll(db.HISTORY, db.HIS, plan.notes, progress, "note lines")) return false;
+  if (plan.hasUser) {
+    db.USR = plan.user;
+    if (!db.USERID.add()) return false;
+  }
+  if (progress != nullptr) progress->finish();
+  return true;
+}
+
+}  // namespace kl::gedcom

@@ -1,0 +1,331 @@
+// Reading GEDCOM files into records: what does not fit is listed line by
+// line; every character set; damaged and foreign files refused naming the
+// line; our own record numbers restored; the 32,767 limit.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "foundation/data/link_check.h"
+#include "interchange/gedcom.h"
+#include "support/fixture.h"
+
+namespace kl::gedcom {
+namespace {
+
+ImportPlan read(const std::string& text) {
+  ImportPlan plan;
+  std::string error;
+  EXPECT_TRUE(readGedcom(text, plan, error)) << error;
+  return plan;
+}
+
+const char* kHead = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
+
+TEST(GedcomImport, EachKindOfLossIsListed) {
+  std::string f = kHead;                                              // lines 1-5
+  f += "0 @I1@ INDI\n"                                                // 6
+       "1 NAME Bartholomew Maximilian /Featherstonehaugh/\n"          // 7
+       "1 SEX M\n"                                                    // 8
+       "1 BIRT\n"                                                     // 9
+       "2 DATE BET 1850 AND 1860\n"                                   // 10
+       "2 PLAC Saint-Jean-sur-Richelieu, Quebec, Canada\n"            // 11
+       "1 OCCU Carpenter\n"                                           // 12
+       "1 EVEN\n"                                                     // 13
+       "2 TYPE Graduation\n"                                          // 14
+       "1 NOTE one\n2 CONT two\n2 CONT three\n2 CONT four\n2 CONT five\n2 CONT six\n";  // 15-20
+  for (int k = 1; k <= 9; ++k) f += "1 FAMS @F" + std::to_string(k) + "@\n";          // 21-29
+  f += "0 @I2@ INDI\n"                                                // 30
+       "1 NAME \xC5\xBD" "ofie /Nov\xC3\xA1k\xC3\xA1v\xC3\xA1/\n"     // 31: Z with caron
+       "1 SEX F\n"                                                    // 32
+       "1 FAMC @F99@\n"                                               // 33: no such family
+       "1 FAMS @F1@\n";                                               // 34
+  for (int k = 3; k <= 23; ++k)                                       // 35-76
+    f += "0 @I" + std::to_string(k) + "@ INDI\n1 NAME C" + std::to_string(k) + " /X/\n";
+  f += "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n";                      // 77-79
+  for (int k = 3; k <= 23; ++k) f += "1 CHIL @I" + std::to_string(k) + "@\n";         // 80-100
+  f += "1 _MYTAG x\n";                                                // 101
+  for (int k = 2; k <= 9; ++k) f += "0 @F" + std::to_string(k) + "@ FAM\n1 HUSB @I1@\n";  // 102-117
+  f += "0 @S1@ SOUR\n1 TITL Parish register\n0 TRLR\n";               // 118-120
+
+  const ImportPlan plan = read(f);
+  const std::string bart = "individual @I1@ (Bartholomew Maximilian Featherstonehaugh)";
+  const std::string zofie = "individual @I2@ (\xC5\xBDofie Nov\xC3\xA1k\xC3\xA1v\xC3\xA1)";
+  const std::vector<std::string> expected = {
+      "Line 6, " + bart + ": the notes have 6 lines; KINLEDGER keeps five, and these are left out: \"six\"",
+      "Line 7, " + bart + ": the name \"Bartholomew Maximilian /Featherstonehaugh/\" does not fit in the 32 "
+                          "characters of a name; kept as \"Bartholomew Ma Featherstonehaugh\"",
+      "Line 10, " + bart + ": the date \"BET 1850 AND 1860\" does not fit in 11 characters; kept as \"   BET 1850\"",
+      "Line 11, " + bart + ": the place \"Saint-Jean-sur-Richelieu, Quebec, Canada\" is longer than 32 "
+                           "characters; kept as \"Saint-Jean-sur-Richelieu, Quebec\"",
+      "Line 12, " + bart + ": occupation (OCCU) \"Carpenter\" is not kept",
+      "Line 13, " + bart + ": event (EVEN) with 1 line below it is not kept",
+      "Line 31, " + zofie + ": the name \"\xC5\xBDofie /Nov\xC3\xA1k\xC3\xA1v\xC3\xA1/\" has characters that code "
+                            "page 437 lacks; kept as \"Zofie Nov\xC3\xA1k\xC3\xA1v\xC3\xA1\"",
+      "Line 33, " + zofie + ": the link family of parents (FAMC) to \"@F99@\", which is not a family of the "
+                            "file, is left out",
+      "Line 77, family @F1@: individual @I23@ (C23 X) is a child beyond the twentieth; the link is left out",
+      "Line 101, family @F1@: tag _MYTAG \"x\" is not kept",
+      "Line 116, family @F9@: " + bart + " has more than eight marriages; he or she is left out of this one",
+      "Line 118, the source (SOUR) record @S1@ \"Parish register\" is not kept",
+  };
+  EXPECT_EQ(plan.losses, expected);
+
+  // What was kept.
+  ASSERT_EQ(plan.individuals.size(), 23u);
+  ASSERT_EQ(plan.marriages.size(), 9u);
+  const IndRecord& b = plan.individuals[0];
+  EXPECT_EQ(b.NAME, "Featherstonehaugh^Bartholomew Ma");
+  EXPECT_EQ(b.BIRTHDATE, "   BET 1850");
+  EXPECT_EQ(b.BIRTHPLACE, 1);
+  EXPECT_EQ(plan.places[0].NAME, "Saint-Jean-sur-Richelieu, Quebec");
+  for (int k = 1; k <= 8; ++k) EXPECT_EQ(b.MRIN[k], k);
+  EXPECT_EQ(plan.marriages[8].HUSBAND, 0);
+  EXPECT_EQ(plan.individuals[1].NAME, "Nov\xA0k\xA0v\xA0^Zofie");   // a-acute is in code page 437
+  EXPECT_EQ(plan.individuals[1].PAR_MRIN, 0);
+  const MarRecord& m = plan.marriages[0];
+  EXPECT_EQ(m.HUSBAND, 1);
+  EXPECT_EQ(m.WIFE, 2);
+  for (int k = 1; k <= 20; ++k) EXPECT_EQ(m.CHILD[k], k + 2);
+  EXPECT_EQ(plan.individuals[21].PAR_MRIN, 1);   // the twentieth child
+  EXPECT_EQ(plan.individuals[22].PAR_MRIN, 0);   // the twenty-first
+  // Five note lines, chained, owned by individual 1.
+  ASSERT_EQ(plan.notes.size(), 5u);
+  EXPECT_EQ(b.HISTORY, 1);
+  const char* lines[] = {"one", "two", "three", "four", "five"};
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(plan.notes[static_cast<std::size_t>(k)].NOTE, lines[k]);
+    EXPECT_EQ(plan.notes[static_cast<std::size_t>(k)].INDIV, 1);
+    EXPECT_EQ(plan.notes[static_cast<std::size_t>(k)].NEXTPTR, k < 4 ? k + 2 : 0);
+  }
+}
+
+// UTF-16 of a text whose characters all lie below U+10000.
+std::string utf16(const std::string& utf8, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto u = static_cast<unsigned char>(utf8[i]);
+    unsigned c = u;
+    if (u >= 0xE0) {
+      c = ((u & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
+      i += 3;
+    } else if (u >= 0xC0) {
+      c = ((u & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+      i += 2;
+    } else {
+      ++i;
+    }
+    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
+  // "José /Núñez/" born in "Zürich", each way it can be written.
+  const std::string body = "0 @I1@ INDI\n1 NAME Jos\xC3\xA9 /N\xC3\xBA\xC3\xB1" "ez/\n1 BIRT\n2 PLAC Z\xC3\xBCrich\n0 TRLR\n";
+  const std::string utf8 = std::string("0 HEAD\n1 CHAR UTF-8\n") + body;
+  std::string crOnly = utf8, crlf;
+  for (char& c : crOnly) c = c == '\n' ? '\r' : c;
+  for (char c : utf8) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  // Decomposed UTF-8: e and a combining acute, composed on the way in.
+  const std::string nfd = std::string("0 HEAD\n1 CHAR UTF-8\n") +
+                          "0 @I1@ INDI\n1 NAME Jose\xCC\x81 /Nu\xCC\x81n\xCC\x83" "ez/\n1 BIRT\n2 PLAC Zu\xCC\x88rich\n0 TRLR\n";
+  // ANSEL: the diacritic comes before its letter.
+  const std::string ansel =
+      "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Jos\xE2" "e /N\xE2u\xE4nez/\n1 BIRT\n2 PLAC Z\xE8urich\n0 TRLR\n";
+  const struct {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", utf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + utf8},
+      {"UTF-8, CR line ends", crOnly},
+      {"UTF-8, CR LF line ends", crlf},
+      {"UTF-8 decomposed", nfd},
+      {"ANSEL", ansel},
+      {"IBMPC", "0 HEAD\n1 CHAR IBMPC\n0 @I1@ INDI\n1 NAME Jos\x82 /N\xA3\xA4" "ez/\n1 BIRT\n2 PLAC Z\x81rich\n0 TRLR\n"},
+      {"UTF-16 little-endian", utf16(std::string("0 HEAD\n1 CHAR UNICODE\n") + body, false)},
+      {"UTF-16 big-endian, CR LF", utf16(std::string("0 HEAD\r\n1 CHAR UNICODE\r\n") + crlf.substr(22), true)},
+  };
+  for (const auto& c : cases) {
+    ImportPlan plan;
+    std::string error;
+    ASSERT_TRUE(readGedcom(c.bytes, plan, error)) << c.label << ": " << error;
+    ASSERT_EQ(plan.individuals.size(), 1u) << c.label;
+    EXPECT_EQ(plan.individuals[0].NAME, "N\xA3\xA4" "ez^Jos\x82") << c.label;
+    ASSERT_EQ(plan.places.size(), 1u) << c.label;
+    EXPECT_EQ(plan.places[0].NAME, "Z\x81rich") << c.label;
+    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front();
+  }
+
+  // ASCII, and a byte that ANSEL leaves undefined: left out and listed.
+  ImportPlan plan = read("0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n1 NAME Jose /Nunez/\n0 TRLR\n");
+  EXPECT_EQ(plan.individuals[0].NAME, "Nunez^Jose");
+  plan = read("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Jo\xAFse /Nunez/\n0 TRLR\n");
+  EXPECT_EQ(plan.individuals[0].NAME, "Nunez^Jose");
+  EXPECT_EQ(plan.losses, std::vector<std::string>{"Line 4, the byte 0xAF has no meaning in ANSEL and was left out"});
+}
+
+TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
+  const struct {
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n",
+       "line 4: the file ends without its last line (0 TRLR): it may have been cut off"},
+      {"0 HEAD\n0 @I1@ INDI\n2 NAME A /B/\n0 TRLR\n", "line 3: level 2 follows level 0 (a level may rise by one only)"},
+      {"Dear cousin,\n", "line 1: this is not a GEDCOM line (a level number, a tag and a value)"},
+      {"1 SOUR X\n0 TRLR\n", "line 1: a GEDCOM file starts with \"0 HEAD\"; this does not look like one"},
+      {"0 HEAD\n1 CHAR MACINTOSH\n0 TRLR\n",
+       "line 2: the character set MACINTOSH is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 "
+       "with a byte-order mark)"},
+      {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME \xC3(\n0 TRLR\n", "line 4: byte 0xC3 is not valid UTF-8"},
+      {"0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n\n1 NAME \xE9\n0 TRLR\n",
+       "line 5: byte 0xE9 is not ASCII, though the header says CHAR ASCII"},
+      {"0 HEAD\n0 @I1@ INDI\n0 @I1@ INDI\n0 TRLR\n", "line 3: the cross-reference @I1@ names two records"},
+      {"0 HEAD\n0 TRLR\n0 @I1@ INDI\n", "line 3: there is more after the end of the file (0 TRLR)"},
+      {std::string("\xFF\xFE" "0\0 \0H\0", 7), "line 1: the file ends in the middle of a UTF-16 character"},
+  };
+  for (const auto& c : cases) {
+    ImportPlan plan;
+    std::string error;
+    EXPECT_FALSE(readGedcom(c.bytes, plan, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(GedcomImport, AtMost32767IndividualsOrFamilies) {
+  std::string f = "0 HEAD\n";
+  for (int k = 1; k <= 32767; ++k) f += "0 INDI\n";
+  ImportPlan plan;
+  std::string error;
+  ASSERT_TRUE(readGedcom(f + "0 TRLR\n", plan, error)) << error;
+  EXPECT_EQ(plan.individuals.size(), 32767u);
+  EXPECT_FALSE(readGedcom(f + "0 INDI\n0 TRLR\n", plan, error));
+  EXPECT_EQ(error, "the file holds 32768 individuals and 0 families; KINLEDGER's files hold at most 32767 of "
+                   "each. Nothing was written.");
+  std::string g = "0 HEAD\n";
+  for (int k = 1; k <= 32768; ++k) g += "0 FAM\n";
+  EXPECT_FALSE(readGedcom(g + "0 TRLR\n", plan, error));
+  EXPECT_EQ(error, "the file holds 0 individuals and 32768 families; KINLEDGER's files hold at most 32767 of "
+                   "each. Nothing was written.");
+}
+
+// Our own export: RIN lines give the record numbers back, gaps become free
+// records; ordinances, sealing and the submitter come back whole.
+TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
+  const std::string f = std::string(kHead) +
+                        "1 SUBM @U1@\n"
+                        "0 @U1@ SUBM\n1 NAME Ann Smith\n1 ADDR 1 Main St\n2 CONT Ogden, UT\n1 PHON 555-0100\n"
+                        "1 NOTE Stake: Ogden Stake\n2 CONT Stake number: 0512345\n2 CONT Report title: Smiths\n"
+                        "0 @I5@ INDI\n1 NAME Ann /Smith/\n1 SEX F\n"
+                        "1 BAPL\n2 DATE 12 JUN 1872\n2 TEMP SLC\n"
+                        "1 ENDL\n2 DATE 14 MAY 1884\n2 TEMP LOG\n"
+                        "1 SLGC\n2 DATE 8 MAR 1895\n2 TEMP SL\n2 FAMC @F3@\n"
+                        "1 FAMC @F3@\n1 RIN 5\n"
+                        "0 @I2@ INDI\n1 NAME John /Smith/\n1 SEX M\n1 FAMS @F3@\n1 RIN 2\n"
+                        "0 @F3@ FAM\n1 HUSB @I2@\n1 CHIL @I5@\n1 SLGS\n2 DATE ABT 1876\n2 TEMP SLC\n1 RIN 3\n"
+                        "0 TRLR\n";
+  const ImportPlan plan = read(f);
+  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front();
+  ASSERT_EQ(plan.individuals.size(), 5u);
+  for (int free : {0, 2, 3}) EXPECT_EQ(plan.individuals[static_cast<std::size_t>(free)].NAME, "@^@");
+  const IndRecord& ann = plan.individuals[4];
+  EXPECT_EQ(ann.NAME, "Smith^Ann");
+  EXPECT_EQ(ann.BAPDATE, "12 JUN 1872");
+  EXPECT_EQ(ann.BAPTEMP, "SLC");
+  EXPECT_EQ(ann.ENDDATE, "14 MAY 1884");
+  EXPECT_EQ(ann.ENDTEMP, "LOG");
+  EXPECT_EQ(ann.SEALDATE, "08 MAR 1895");
+  EXPECT_EQ(ann.SEALTEMP, "SL");
+  EXPECT_EQ(ann.PAR_MRIN, 3);
+  EXPECT_EQ(plan.individuals[1].MRIN[1], 3);
+  ASSERT_EQ(plan.marriages.size(), 3u);
+  EXPECT_EQ(plan.marriages[0].HUSBAND, 0);
+  const MarRecord& m = plan.marriages[2];
+  EXPECT_EQ(m.HUSBAND, 2);
+  EXPECT_EQ(m.WIFE, 0);
+  EXPECT_EQ(m.CHILD[1], 5);
+  EXPECT_EQ(m.SEALDATE, "   ABT 1876");
+  EXPECT_EQ(m.SEALPLACE, "SLC");
+  ASSERT_TRUE(plan.hasUser);
+  EXPECT_EQ(plan.user.UNAME, "Ann Smith");
+  EXPECT_EQ(plan.user.UADD1, "1 Main St");
+  EXPECT_EQ(plan.user.UADD2, "Ogden, UT");
+  EXPECT_EQ(plan.user.PHONE, "555-0100");
+  EXPECT_EQ(plan.user.USTAKE, "Ogden Stake");
+  EXPECT_EQ(plan.user.STAKENO, "0512345");
+  EXPECT_EQ(plan.user.RTITLE, "Smiths");
+
+  // Gramps writes our RIN as a fact of type RIN: the numbers come back too.
+  const ImportPlan viaGramps = read(std::string(kHead) +
+                                    "0 @I0001@ INDI\n1 NAME Ann /Smith/\n1 FACT 3\n2 TYPE RIN\n"
+                                    "0 @F0001@ FAM\n1 WIFE @I0001@\n1 FACT 2\n2 TYPE RIN\n0 TRLR\n");
+  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front();
+  ASSERT_EQ(viaGramps.individuals.size(), 3u);
+  EXPECT_EQ(viaGramps.individuals[2].NAME, "Smith^Ann");
+  EXPECT_EQ(viaGramps.individuals[2].MRIN[1], 2);
+  ASSERT_EQ(viaGramps.marriages.size(), 2u);
+  EXPECT_EQ(viaGramps.marriages[1].WIFE, 3);
+}
+
+// Links given one way only are completed; a child named by two families
+// keeps the first.
+TEST(GedcomImport, OneSidedAndDoubleLinks) {
+  const std::string f = std::string(kHead) +
+                        "0 @I1@ INDI\n1 NAME A /X/\n1 SEX M\n1 FAMS @F1@\n"   // 6-9: F1 does not name him
+                        "0 @I2@ INDI\n1 NAME B /X/\n1 FAMC @F1@\n"            // 10-12
+                        "0 @I3@ INDI\n1 NAME C /X/\n"                         // 13-14
+                        "0 @F1@ FAM\n1 CHIL @I3@\n"                           // 15-16
+                        "0 @F2@ FAM\n1 WIFE @I3@\n1 CHIL @I2@\n"              // 17-19
+                        "0 TRLR\n";
+  const ImportPlan plan = read(f);
+  EXPECT_EQ(plan.marriages[0].HUSBAND, 1);
+  EXPECT_EQ(plan.individuals[0].MRIN[1], 1);
+  EXPECT_EQ(plan.marriages[0].CHILD[1], 3);
+  EXPECT_EQ(plan.marriages[0].CHILD[2], 2);    // named by its FAMC only
+  EXPECT_EQ(plan.individuals[1].PAR_MRIN, 1);
+  EXPECT_EQ(plan.marriages[1].CHILD[1], 0);
+  EXPECT_EQ(plan.individuals[2].MRIN[1], 2);   // a wife found through the family
+  EXPECT_EQ(plan.losses, std::vector<std::string>{
+                             "Line 19, individual @I2@ (B X): is also given as a child of @F2@; KINLEDGER keeps "
+                             "one family of parents, @F1@"});
+}
+
+// Links that contradict each other, point nowhere, repeat or overflow the
+// records still give a database whose every link agrees both ways.
+TEST(GedcomImport, TangledLinksStillGiveASoundDatabase) {
+  std::mt19937 random(16);
+  for (int run = 0; run < 20; ++run) {
+    const int people = 40, families = 15;
+    auto pick = [&](char kind, int n) {
+      const unsigned r = random() % 20;
+      return r == 0 ? std::string("@X1@") : "@" + std::string(1, kind) + std::to_string(random() % n + 1) + "@";
+    };
+    std::string f = kHead;
+    for (int i = 1; i <= people; ++i) {
+      f += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME P" + std::to_string(i) + " /T/\n";
+      f += random() % 2 ? "1 SEX M\n" : "1 SEX F\n";
+      for (unsigned k = random() % 3; k > 0; --k) f += "1 FAMC " + pick('F', families) + "\n";
+      for (unsigned k = random() % 4; k > 0; --k) f += "1 FAMS " + pick('F', families) + "\n";
+    }
+    for (int m = 1; m <= families; ++m) {
+      f += "0 @F" + std::to_string(m) + "@ FAM\n";
+      if (random() % 4) f += "1 HUSB " + pick('I', people) + "\n";
+      if (random() % 4) f += "1 WIFE " + pick('I', people) + "\n";
+      for (unsigned k = random() % 24; k > 0; --k) f += "1 CHIL " + pick('I', people) + "\n";
+    }
+    f += "0 TRLR\n";
+    const ImportPlan plan = read(f);
+    test::Fixture fx;
+    ASSERT_TRUE(writePlan(fx.p.db, plan)) << fx.p.db.error();
+    ASSERT_TRUE(fx.p.db.store.commit());
+    const auto broken = checkLinks(fx.p.db);
+    EXPECT_TRUE(broken.empty()) << "run " << run << ": " << broken.front();
+  }
+}
+
+}  // namespace
+}  // namespace kl::gedcom

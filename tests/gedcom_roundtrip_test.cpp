@@ -1,0 +1,219 @@
+// GEDCOM through the built program: the demonstration database and the real
+// file pres2020.ged exported, imported and exported again; what the command
+// line refuses; an import killed half-way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/data/database.h"
+#include "foundation/data/record_rules.h"
+#include "support/fixture.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+// The shared folder beside the source tree (a worktree sits one level deeper).
+std::string sharedFile(const std::string& name) {
+  for (const char* up : {"/../shared/", "/../../shared/"}) {
+    const std::string path = std::string(KL_SOURCE_DIR) + up + name;
+    if (fs::exists(path)) return path;
+  }
+  return std::string(KL_SOURCE_DIR) + "/../shared/" + name;
+}
+const std::string kPres = sharedFile("gedcom/pres2020.ged");
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+Result kinledger(const TempDir& scratch, std::vector<std::string> args) {
+  std::string cmd = std::string("'") + KL_BINARY + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " >" + scratch.file("stdout") + " 2>" + scratch.file("stderr") + " </dev/null";
+  const int rc = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.out = slurp(scratch.file("stdout"));
+  r.err = slurp(scratch.file("stderr"));
+  return r;
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = slurp(e.path());
+  return files;
+}
+
+// The file without the header's date line.
+std::string undated(const std::string& ged) {
+  const std::size_t at = ged.find("\n1 DATE ");
+  const std::size_t end = ged.find('\n', at + 1);
+  return at == std::string::npos ? ged : ged.substr(0, at) + ged.substr(end);
+}
+
+// Every individual of the database in words: fields, places by name, notes.
+std::vector<std::string> people(const std::string& dir) {
+  Database db;
+  db.store.setFatalHandler([](const std::string& f, int, std::string_view) { throw std::runtime_error(f); });
+  EXPECT_TRUE(db.store.attach(dir));
+  db.nameFilesIn(dir);
+  std::vector<std::string> out;
+  const int n = db.INDIVID.records();
+  for (int rin = 1; rin <= n; ++rin) {
+    if (!readLiveIndividual(db, rin)) {
+      out.push_back("deleted");
+      continue;
+    }
+    const IndRecord r = db.IND;
+    std::ostringstream s;
+    s << r.NAME.clip() << "|" << r.SEX.str() << "|" << r.BIRTHDATE.str() << "@" << placeName(db, r.BIRTHPLACE).clip()
+      << "|" << r.CHRDATE.str() << "@" << placeName(db, r.CHRPLACE).clip() << "|" << r.DEATHDATE.str() << "@"
+      << placeName(db, r.DEATHPLACE).clip() << "|" << r.BURDATE.str() << "@" << placeName(db, r.BURPLACE).clip()
+      << "|" << r.BAPDATE.str() << r.BAPTEMP.str() << r.ENDDATE.str() << r.ENDTEMP.str() << r.SEALDATE.str()
+      << r.SEALTEMP.str() << "|" << r.PAR_MRIN;
+    for (int k = 1; k <= 8; ++k) s << "," << r.MRIN[k];
+    for (int line = r.HISTORY; line != 0 && db.HISTORY.get(line); line = db.HIS.NEXTPTR) s << "|" << db.HIS.NOTE.clip();
+    out.push_back(s.str());
+  }
+  db.store.detach();
+  return out;
+}
+
+TEST(GedcomRoundTrip, DemoDatabaseComesBackWhole) {
+  TempDir t;
+  const std::string demo = t.file("demo"), back = t.file("back");
+  ASSERT_EQ(kinledger(t, {"--demo", demo}).status, 0);
+  Result r = kinledger(t, {"--export-gedcom", demo, t.file("a.ged")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Exported 30 individuals and 6 families to " + t.file("a.ged") + ".\n");
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged"), back});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 30 individuals, 6 families, 8 places and 7 note lines into " + back +
+                       ".\nEverything in the file was kept.\n");
+  EXPECT_EQ(slurp(back + "/gedcom-import.txt"),
+            "What KINLEDGER could not keep of " + t.file("a.ged") + "\n\nNothing: every line of the file was kept.\n");
+  EXPECT_EQ(kinledger(t, {"--check", back}).out, "No broken links.\n");
+  EXPECT_EQ(people(back), people(demo));
+  ASSERT_EQ(kinledger(t, {"--export-gedcom", back, t.file("b.ged")}).status, 0);
+  EXPECT_EQ(undated(slurp(t.file("b.ged"))), undated(slurp(t.file("a.ged"))));
+}
+
+TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
+  if (!fs::exists(kPres)) GTEST_SKIP() << "pres2020.ged is not beside the source tree";
+  TempDir t;
+  const std::string one = t.file("one"), two = t.file("two");
+  Result r = kinledger(t, {"--import-gedcom", kPres, one});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Imported 2322 individuals, 1115 families, ", 0), 0u) << r.out;
+  // Every item the terminal counts is a line of the report.
+  const std::string report = slurp(one + "/gedcom-import.txt");
+  std::size_t lines = 0;
+  for (std::size_t at = report.find("\nLine "); at != std::string::npos; at = report.find("\nLine ", at + 1)) ++lines;
+  EXPECT_NE(r.out.find("\n" + std::to_string(lines) + " items did not fit the records; they are listed in " + one +
+                       "/gedcom-import.txt.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(kinledger(t, {"--check", one}).out, "No broken links.\n");
+
+  ASSERT_EQ(kinledger(t, {"--export-gedcom", one, t.file("first.ged")}).status, 0);
+  std::istringstream first(slurp(t.file("first.ged")));
+  for (std::string line; std::getline(first, line);) ASSERT_LE(line.size(), 255u) << line;
+  r = kinledger(t, {"--import-gedcom", t.file("first.ged"), two});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Imported 2322 individuals, 1115 families, ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Everything in the file was kept.\n"), std::string::npos) << r.out;
+  ASSERT_EQ(kinledger(t, {"--export-gedcom", two, t.file("second.ged")}).status, 0);
+  EXPECT_EQ(undated(slurp(t.file("second.ged"))), undated(slurp(t.file("first.ged"))));
+  EXPECT_EQ(people(two), people(one));
+}
+
+TEST(GedcomRoundTrip, RefusalsTouchNothing) {
+  TempDir t;
+  const std::string demo = t.file("demo");
+  ASSERT_EQ(kinledger(t, {"--demo", demo}).status, 0);
+  ASSERT_EQ(kinledger(t, {"--export-gedcom", demo, t.file("a.ged")}).status, 0);
+  const auto before = snapshot(demo);
+
+  // Into a directory that holds a database.
+  Result r = kinledger(t, {"--import-gedcom", t.file("a.ged"), demo});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("already holds a family database"), std::string::npos) << r.err;
+  // Over a file of the database.
+  r = kinledger(t, {"--export-gedcom", demo, demo + "/individ.dat"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is a file of the database itself"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(demo), before);
+
+  // A damaged file: the message names the line; no directory is made.
+  std::ofstream(t.file("cut.ged")) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME A /B/\n";
+  r = kinledger(t, {"--import-gedcom", t.file("cut.ged"), t.file("new")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "kinledger: " + t.file("cut.ged") +
+                       ": line 4: the file ends without its last line (0 TRLR): it may have been cut off\n"
+                       "Nothing was written.\n");
+  EXPECT_FALSE(fs::exists(t.file("new")));
+  // No database to export; a missing file to import; the options' arguments.
+  EXPECT_EQ(kinledger(t, {"--export-gedcom", t.path(), t.file("x.ged")}).status, 1);
+  EXPECT_EQ(kinledger(t, {"--import-gedcom", t.file("none.ged"), t.file("new")}).status, 2);
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("requires a GEDCOM file and a directory"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(t.file("new")));
+}
+
+// Killed at a random moment, an import leaves either the whole database or
+// a directory that a second import takes as if nothing had happened.
+TEST(GedcomRoundTrip, ImportKilledHalfWayLeavesNoHalfDatabase) {
+  if (!fs::exists(kPres)) GTEST_SKIP() << "pres2020.ged is not beside the source tree";
+  std::mt19937 random(20261224);
+  for (int run = 0; run < 6; ++run) {
+    TempDir t;
+    const std::string dir = t.file("db");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      execl(KL_BINARY, KL_BINARY, "--import-gedcom", kPres.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 120000));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const bool finished = fs::exists(dir + "/config.kld");
+    const Result again = kinledger(t, {"--import-gedcom", kPres, dir});
+    if (finished) {
+      EXPECT_EQ(again.status, 1) << "run " << run;
+    } else {
+      EXPECT_EQ(again.status, 0) << "run " << run << ": " << again.err;
+    }
+    EXPECT_EQ(kinledger(t, {"--check", dir}).out, "No broken links.\n") << "run " << run;
+    EXPECT_EQ(people(dir).size(), 2322u) << "run " << run;
+  }
+}
+
+}  // namespace
+}  // namespace kl
