@@ -113,7 +113,7 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
       }
     }
     gedcom::Progress progress(progressStream(err), "Exporting");
-    text = gedcom::writeGedcom(db, today(), counts, &progress);
+    text = gedcom::writeGedcom(db, localToday(), counts, &progress);
   } catch (const CannotOpen& e) {
     err << "kinledger: cannot read " << e.file << ": " << errorText(e.code) << "\n";
     db.store.detach();

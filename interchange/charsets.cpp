@@ -297,6 +297,12 @@ std::string toCp437(std::string_view utf8, bool& changed) {
       out += '?';
       continue;
     }
+    // The nearest letter, as for a typed character; then our own table and
+    // the decomposition for what that does not know.
+    if (const int b = typedToCp437(static_cast<char32_t>(c)); b >= 0) {
+      out += static_cast<char>(b);
+      continue;
+    }
     bool done = false;
     for (const Plain& pl : kPlain)
       if (pl.c == static_cast<char32_t>(c)) {
