@@ -4,13 +4,17 @@
 #include <ostream>
 #include <string>
 
+#include "charts/charts.h"
+
 namespace kl {
 
 struct CommandLine {
-  enum Action { kRun, kInit, kDemo, kCheck, kHelp, kVersion, kError };
+  enum Action { kRun, kInit, kDemo, kCheck, kHelp, kVersion, kError,
+                kChart };
   Action action = kRun;
   std::string dir;     // for kInit, kDemo, kCheck
   std::string error;   // for kError: what was wrong, without the program name
+  ChartRequest chart;  // for kChart
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

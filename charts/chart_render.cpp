@@ -1,0 +1,244 @@
+#include "charts/chart_render.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kl::chart {
+
+namespace {
+
+constexpr const char* kFont = "DejaVu Sans";
+constexpr double kPad = 3;
+constexpr double kNameSize = 7.5, kNameLeast = 5.5, kDetailSize = 6, kFootSize = 5.5;
+constexpr double kSheetGap = 24;   // between the sheets of an SVG
+
+struct Rgb {
+  double r, g, b;
+};
+constexpr Rgb kInk{0.1, 0.1, 0.1};
+constexpr Rgb kGrey{0.35, 0.35, 0.35};
+constexpr Rgb kPersonFill{1.0, 0.99, 0.94};
+constexpr Rgb kSpouseFill{0.94, 0.97, 1.0};
+constexpr Rgb kEmptyFill{0.99, 0.99, 0.99};
+
+void colour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+cairo_status_t toSink(void* closure, const unsigned char* data, unsigned int length) {
+  const Sink& sink = *static_cast<const Sink*>(closure);
+  return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// One Pango layout reused for every text of the chart.
+class Text {
+ public:
+  explicit Text(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)), font_(pango_font_description_new()) {
+    PangoContext* context = pango_layout_get_context(layout_);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(context, 72);
+    pango_font_description_set_family(font_, kFont);
+    pango_layout_context_changed(layout_);
+  }
+  ~Text() {
+    pango_font_description_free(font_);
+    g_object_unref(layout_);
+  }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  // Sets `s` at `size` on one line; `width` > 0 ellipsizes at the end
+  // beyond it.
+  void set(const std::string& s, double size, bool bold, bool italic, double width) {
+    pango_font_description_set_weight(font_, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(font_, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(font_, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font_);
+    pango_layout_set_width(layout_, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
+    pango_layout_set_ellipsize(layout_, width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_text(layout_, s.data(), static_cast<int>(s.size()));
+  }
+  double width() const { return extent().first; }
+  double height() const { return extent().second; }
+  void draw(double x, double y) {
+    cairo_move_to(cr_, x, y);
+    pango_cairo_show_layout(cr_, layout_);
+  }
+
+  // A name on one line in the largest size from kNameSize down to
+  // kNameLeast that fits; beyond that ellipsized, never cut silently.
+  double fitName(const std::string& name, double width) {
+    for (double size = kNameSize; size >= kNameLeast; size -= 0.5) {
+      set(name, size, true, false, 0);
+      if (this->width() <= width) return height();
+    }
+    set(name, kNameLeast, true, false, width);
+    return height();
+  }
+
+ private:
+  std::pair<double, double> extent() const {
+    int w = 0, h = 0;
+    pango_layout_get_size(layout_, &w, &h);
+    return {static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
+  }
+
+  cairo_t* cr_;
+  PangoLayout* layout_;
+  PangoFontDescription* font_;
+};
+
+bool meets(const Box& b, double x, double y, double w, double h) {
+  return b.x < x + w && x < b.x + b.w && b.y < y + h && y < b.y + b.h;
+}
+
+void drawBox(cairo_t* cr, Text& text, const Box& b, const BoxText& t, bool chartPerson) {
+  const bool empty = t.name.empty();
+  cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+  colour(cr, empty ? kEmptyFill : b.kind == BoxKind::kSpouse ? kSpouseFill : kPersonFill);
+  cairo_fill_preserve(cr);
+  colour(cr, kGrey);
+  cairo_set_line_width(cr, chartPerson ? 1.4 : 0.6);
+  if (empty) {
+    const double dash[] = {2.0, 1.5};
+    cairo_set_dash(cr, dash, 2, 0);
+  }
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+
+  const double inner = b.w - 2 * kPad;
+  double y = b.y + kPad;
+  colour(cr, kInk);
+  if (!empty) {
+    const double h = text.fitName(t.name, inner);
+    text.draw(b.x + kPad, y);
+    y += h;
+  }
+  for (const std::string& line : t.details) {
+    text.set(line, kDetailSize, false, false, inner);
+    if (y + text.height() > b.y + b.h - kPad) break;
+    text.draw(b.x + kPad, y);
+    y += text.height();
+  }
+  if (!t.rin.empty()) {
+    text.set(t.rin, kFootSize, false, false, inner);
+    text.draw(b.x + kPad, b.y + b.h - kPad - text.height());
+  }
+  if (!t.note.empty()) {
+    text.set(t.note, kFootSize, false, true, 0);
+    const double w = std::min(text.width(), inner);
+    if (text.width() > inner) text.set(t.note, kFootSize, false, true, inner);
+    text.draw(b.x + b.w - kPad - w, b.y + b.h - kPad - text.height());
+  }
+}
+
+void drawPage(cairo_t* cr, Text& text, const Chart& c, const std::vector<BoxText>& texts,
+              const std::string& title, std::size_t index) {
+  const Page& page = c.pages[index];
+  const int number = static_cast<int>(index) + 1;
+  const Style& s = c.style;
+
+  std::string heading = title;
+  const bool pedigreePage = c.generationsPerPage > 0;
+  if (pedigreePage && index > 0 && page.firstBox < static_cast<int>(texts.size())) {
+    const Box& first = c.boxes[static_cast<std::size_t>(page.firstBox)];
+    heading += ": ancestors of " + texts[static_cast<std::size_t>(page.firstBox)].name +
+               ", continued from page " + std::to_string(first.continuedFrom);
+  }
+  std::string pageText = "Page " + std::to_string(number) + " of " + std::to_string(c.pages.size());
+  if (c.tileRows > 1 || c.tileColumns > 1)
+    pageText += " (row " + std::to_string(page.row) + ", column " + std::to_string(page.column) + ")";
+  colour(cr, kInk);
+  text.set(pageText, 7, false, false, 0);
+  const double pageWidth = text.width();
+  text.draw(c.paper.width - s.margin - pageWidth, s.margin + 2);
+  text.set(heading, 9, true, false, c.contentWidth() - pageWidth - 12);
+  text.draw(s.margin, s.margin);
+
+  const double w = c.contentWidth(), h = c.contentHeight();
+  cairo_save(cr);
+  // A little room beyond the content area, for the strokes of the outermost boxes.
+  cairo_rectangle(cr, s.margin - 2, s.margin + s.header - 2, w + 4, h + 4);
+  cairo_clip(cr);
+  cairo_translate(cr, s.margin - page.originX, s.margin + s.header - page.originY);
+  colour(cr, kGrey);
+  cairo_set_line_width(cr, 0.7);
+  for (const Line& l : c.lines) {
+    if (l.page != 0 && l.page != number) continue;
+    if (l.page == 0) {
+      const Box& a = c.boxes[static_cast<std::size_t>(l.from)];
+      const Box& z = c.boxes[static_cast<std::size_t>(l.to)];
+      const double x0 = std::min(a.x, z.x), y0 = std::min(a.y, z.y);
+      const Box span{.x = x0, .y = y0, .w = std::max(a.x + a.w, z.x + z.w) - x0, .h = std::max(a.y + a.h, z.y + z.h) - y0};
+      if (!meets(span, page.originX, page.originY, w, h)) continue;
+    }
+    cairo_move_to(cr, l.points.front().x, l.points.front().y);
+    for (std::size_t i = 1; i < l.points.size(); ++i) cairo_line_to(cr, l.points[i].x, l.points[i].y);
+    cairo_stroke(cr);
+  }
+  for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+    const Box& b = c.boxes[i];
+    if (b.page != 0 ? b.page != number : !meets(b, page.originX, page.originY, w, h)) continue;
+    const bool chartPerson = pedigreePage ? static_cast<int>(i) == page.firstBox : i == 0;
+    drawBox(cr, text, b, texts[i], chartPerson);
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+bool renderChart(const Chart& chart, const std::vector<BoxText>& texts, const std::string& title,
+                 Format format, const Sink& sink, std::string& error) {
+  if (texts.size() != chart.boxes.size()) {
+    error = "the chart's texts do not match its boxes";
+    return false;
+  }
+  const std::size_t pages = std::max<std::size_t>(chart.pages.size(), 1);
+  const double sheetHeight = chart.paper.height;
+  cairo_surface_t* surface = nullptr;
+  if (format == Format::kPdf) {
+    surface = cairo_pdf_surface_create_for_stream(toSink, const_cast<Sink*>(&sink), chart.paper.width, sheetHeight);
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "KINLEDGER");
+  } else {
+    const double total = static_cast<double>(pages) * sheetHeight + static_cast<double>(pages - 1) * kSheetGap;
+    surface = cairo_svg_surface_create_for_stream(toSink, const_cast<Sink*>(&sink), chart.paper.width, total);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  }
+  cairo_t* cr = cairo_create(surface);
+  {
+    Text text(cr);
+    for (std::size_t i = 0; i < chart.pages.size(); ++i) {
+      if (format == Format::kSvg) {
+        cairo_save(cr);
+        cairo_translate(cr, 0, static_cast<double>(i) * (sheetHeight + kSheetGap));
+        cairo_rectangle(cr, 0, 0, chart.paper.width, sheetHeight);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+        drawPage(cr, text, chart, texts, title, i);
+        cairo_restore(cr);
+      } else {
+        drawPage(cr, text, chart, texts, title, i);
+        cairo_show_page(cr);
+      }
+    }
+  }
+  cairo_destroy(cr);
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    error = cairo_status_to_string(status);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kl::chart
