@@ -122,11 +122,11 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
       return -1;
     }
     if (chart.rin < 0) {
-      error = "'" + std::string(argv[i + 3]) + "' is not a RIN (a number from 1 to 32767)";
+      error = std::string("'").append(argv[i + 3]).append("' is not a RIN (a number from 1 to 32767)");
       return -1;
     }
     if (!isChartFile(chart.file)) {
-      error = "'" + chart.file + "': the chart file must end in .pdf or .svg";
+      error = std::string("'").append(chart.file).append("': the chart file must end in .pdf or .svg");
       return -1;
     }
     return 5;
@@ -160,7 +160,7 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
     } else {
       chart.generations = positive(value, 99);
       if (chart.generations < 0) {
-        error = "'" + value + "' is not a number of generations";
+        error = std::string("'").append(value).append("' is not a number of generations");
         return -1;
       }
     }

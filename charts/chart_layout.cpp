@@ -52,6 +52,7 @@ Chart layoutPedigree(FamilySource& family, int rin, int generations, Paper paper
   const int used = std::min(perPage, generations);
   const double boxW = std::min(style.maxBoxWidth, (width - (used - 1) * style.columnGap) / used);
   const double pitch = style.boxHeight + style.rowGap;
+  const double left = (width - (used * boxW + (used - 1) * style.columnGap)) / 2;   // centred
 
   std::deque<PendingPage> queue{{rin, 1, 0}};
   int pageNo = 0;
@@ -74,7 +75,7 @@ Chart layoutPedigree(FamilySource& family, int rin, int generations, Paper paper
       Box b;
       b.rin = who;
       b.page = pageNo;
-      b.x = r * (boxW + style.columnGap);
+      b.x = left + r * (boxW + style.columnGap);
       b.y = top + (k * span + (span - 1) / 2.0) * pitch;
       b.w = boxW;
       b.h = style.boxHeight;

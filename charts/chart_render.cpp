@@ -6,6 +6,8 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace kl::chart {
@@ -33,23 +35,21 @@ cairo_status_t toSink(void* closure, const unsigned char* data, unsigned int len
   return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// One Pango layout reused for every text of the chart.
+// Pango layouts for the texts of the chart, one for each font, size and
+// width, so that setting a text reshapes only the text.
 class Text {
  public:
-  explicit Text(cairo_t* cr) : cr_(cr), layout_(pango_cairo_create_layout(cr)), font_(pango_font_description_new()) {
-    PangoContext* context = pango_layout_get_context(layout_);
+  explicit Text(cairo_t* cr) : cr_(cr), context_(pango_cairo_create_context(cr)) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(context, options);
+    pango_cairo_context_set_font_options(context_, options);
     cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(context, 72);
-    pango_font_description_set_family(font_, kFont);
-    pango_layout_context_changed(layout_);
+    pango_cairo_context_set_resolution(context_, 72);
   }
   ~Text() {
-    pango_font_description_free(font_);
-    g_object_unref(layout_);
+    for (auto& [key, layout] : layouts_) g_object_unref(layout);
+    g_object_unref(context_);
   }
   Text(const Text&) = delete;
   Text& operator=(const Text&) = delete;
@@ -57,19 +57,29 @@ class Text {
   // Sets `s` at `size` on one line; `width` > 0 ellipsizes at the end
   // beyond it.
   void set(const std::string& s, double size, bool bold, bool italic, double width) {
-    pango_font_description_set_weight(font_, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(font_, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(font_, size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font_);
-    pango_layout_set_width(layout_, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
-    pango_layout_set_ellipsize(layout_, width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
-    pango_layout_set_text(layout_, s.data(), static_cast<int>(s.size()));
+    const Key key{static_cast<int>(size * 64), bold, italic, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1};
+    auto found = layouts_.find(key);
+    if (found == layouts_.end()) {
+      PangoLayout* layout = pango_layout_new(context_);
+      PangoFontDescription* font = pango_font_description_new();
+      pango_font_description_set_family(font, kFont);
+      pango_font_description_set_weight(font, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+      pango_font_description_set_style(font, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+      pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+      pango_layout_set_font_description(layout, font);
+      pango_font_description_free(font);
+      pango_layout_set_width(layout, key.width);
+      pango_layout_set_ellipsize(layout, width > 0 ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+      found = layouts_.emplace(key, layout).first;
+    }
+    current_ = found->second;
+    pango_layout_set_text(current_, s.data(), static_cast<int>(s.size()));
   }
   double width() const { return extent().first; }
   double height() const { return extent().second; }
   void draw(double x, double y) {
     cairo_move_to(cr_, x, y);
-    pango_cairo_show_layout(cr_, layout_);
+    pango_cairo_show_layout(cr_, current_);
   }
 
   // A name on one line in the largest size from kNameSize down to
@@ -84,15 +94,24 @@ class Text {
   }
 
  private:
+  struct Key {
+    int size;
+    bool bold, italic;
+    int width;
+    bool operator<(const Key& o) const {
+      return std::tie(size, bold, italic, width) < std::tie(o.size, o.bold, o.italic, o.width);
+    }
+  };
   std::pair<double, double> extent() const {
     int w = 0, h = 0;
-    pango_layout_get_size(layout_, &w, &h);
+    pango_layout_get_size(current_, &w, &h);
     return {static_cast<double>(w) / PANGO_SCALE, static_cast<double>(h) / PANGO_SCALE};
   }
 
   cairo_t* cr_;
-  PangoLayout* layout_;
-  PangoFontDescription* font_;
+  PangoContext* context_;
+  std::map<Key, PangoLayout*> layouts_;
+  PangoLayout* current_ = nullptr;
 };
 
 bool meets(const Box& b, double x, double y, double w, double h) {
@@ -121,11 +140,16 @@ void drawBox(cairo_t* cr, Text& text, const Box& b, const BoxText& t, bool chart
     text.draw(b.x + kPad, y);
     y += h;
   }
-  for (const std::string& line : t.details) {
-    text.set(line, kDetailSize, false, false, inner);
-    if (y + text.height() > b.y + b.h - kPad) break;
-    text.draw(b.x + kPad, y);
-    y += text.height();
+  // The detail lines in one layout, each ellipsized on its own; as many as
+  // the box holds.
+  for (std::size_t lines = t.details.size(); lines > 0; --lines) {
+    std::string joined = t.details[0];
+    for (std::size_t i = 1; i < lines; ++i) joined += "\n" + t.details[i];
+    text.set(joined, kDetailSize, false, false, inner);
+    if (y + text.height() <= b.y + b.h - kPad) {
+      text.draw(b.x + kPad, y);
+      break;
+    }
   }
   if (!t.rin.empty()) {
     text.set(t.rin, kFootSize, false, false, inner);
@@ -149,8 +173,8 @@ void drawPage(cairo_t* cr, Text& text, const Chart& c, const std::vector<BoxText
   const bool pedigreePage = c.generationsPerPage > 0;
   if (pedigreePage && index > 0 && page.firstBox < static_cast<int>(texts.size())) {
     const Box& first = c.boxes[static_cast<std::size_t>(page.firstBox)];
-    heading += ": ancestors of " + texts[static_cast<std::size_t>(page.firstBox)].name +
-               ", continued from page " + std::to_string(first.continuedFrom);
+    heading = "Ancestors of " + texts[static_cast<std::size_t>(page.firstBox)].name + " (RIN " +
+              std::to_string(first.rin) + "), continued from page " + std::to_string(first.continuedFrom);
   }
   std::string pageText = "Page " + std::to_string(number) + " of " + std::to_string(c.pages.size());
   if (c.tileRows > 1 || c.tileColumns > 1)

@@ -189,7 +189,8 @@ TEST(ChartLayout, PaperSizes) {
 // Tom (1), his father John (2) and mother Mary (3); John's parents 4 and 5;
 // Mary's unknown. Three generations on the 600 x 800 sheet: five columns
 // would fit (5 x 96 + 4 x 10 = 520 <= 540; 16 x 38 + 15 x 3 = 653 <= 722),
-// three are used, each min(170, (540 - 20) / 3) = 170 wide, 180 apart. Four
+// three are used, each min(170, (540 - 20) / 3) = 170 wide, 180 apart,
+// centred: (540 - 530) / 2 = 5 from the left. Four
 // boxes high in the last column: 4 x 38 + 3 x 3 = 161, from (722 - 161) / 2
 // = 280.5, 41 apart; each box level with the middle of the boxes beyond it.
 TEST(ChartLayout, PedigreeOfThreeGenerationsByHand) {
@@ -200,13 +201,13 @@ TEST(ChartLayout, PedigreeOfThreeGenerationsByHand) {
   EXPECT_EQ(c.generationsPerPage, 5);
   ASSERT_EQ(c.pages.size(), 1u);
   ASSERT_EQ(c.boxes.size(), 7u);
-  expectBox(c, 0, 1, 0, 280.5 + 1.5 * 41, 170, 38);    // 342
-  expectBox(c, 1, 2, 180, 280.5 + 0.5 * 41, 170, 38);  // 301
-  expectBox(c, 2, 3, 180, 280.5 + 2.5 * 41, 170, 38);  // 383
-  expectBox(c, 3, 4, 360, 280.5, 170, 38);
-  expectBox(c, 4, 5, 360, 321.5, 170, 38);
-  expectBox(c, 5, 0, 360, 362.5, 170, 38);   // Mary's parents: two empty boxes
-  expectBox(c, 6, 0, 360, 403.5, 170, 38);
+  expectBox(c, 0, 1, 5, 280.5 + 1.5 * 41, 170, 38);    // 342
+  expectBox(c, 1, 2, 185, 280.5 + 0.5 * 41, 170, 38);  // 301
+  expectBox(c, 2, 3, 185, 280.5 + 2.5 * 41, 170, 38);  // 383
+  expectBox(c, 3, 4, 365, 280.5, 170, 38);
+  expectBox(c, 4, 5, 365, 321.5, 170, 38);
+  expectBox(c, 5, 0, 365, 362.5, 170, 38);   // Mary's parents: two empty boxes
+  expectBox(c, 6, 0, 365, 403.5, 170, 38);
   for (const Box& b : c.boxes) EXPECT_EQ(b.continuedOn, 0);
 
   // From the middle of a child's right edge, along half the gap, up or down
@@ -214,11 +215,11 @@ TEST(ChartLayout, PedigreeOfThreeGenerationsByHand) {
   ASSERT_EQ(c.lines.size(), 6u);
   EXPECT_EQ(c.lines[0].from, 0);
   EXPECT_EQ(c.lines[0].to, 1);
-  expectPoints(c.lines[0], {{170, 361}, {175, 361}, {175, 320}, {180, 320}});
-  expectPoints(c.lines[1], {{170, 361}, {175, 361}, {175, 402}, {180, 402}});
+  expectPoints(c.lines[0], {{175, 361}, {180, 361}, {180, 320}, {185, 320}});
+  expectPoints(c.lines[1], {{175, 361}, {180, 361}, {180, 402}, {185, 402}});
   EXPECT_EQ(c.lines[5].from, 2);
   EXPECT_EQ(c.lines[5].to, 6);
-  expectPoints(c.lines[5], {{350, 402}, {355, 402}, {355, 422.5}, {360, 422.5}});
+  expectPoints(c.lines[5], {{355, 402}, {360, 402}, {360, 422.5}, {365, 422.5}});
   expectTidy(c, "three generations");
 }
 
@@ -227,7 +228,7 @@ TEST(ChartLayout, PedigreeOfOnePersonWithoutParents) {
   f.people = {7};
   const Chart alone = chart::layoutPedigree(f, 7, 1, kSheet);
   ASSERT_EQ(alone.boxes.size(), 1u);
-  expectBox(alone, 0, 7, 0, (722 - 38) / 2.0, 170, 38);
+  expectBox(alone, 0, 7, (540 - 170) / 2.0, (722 - 38) / 2.0, 170, 38);
   // Two generations: his unknown parents as two empty boxes.
   const Chart two = chart::layoutPedigree(f, 7, 2, kSheet);
   ASSERT_EQ(two.boxes.size(), 3u);
