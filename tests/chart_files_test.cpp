@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/chart_render.h"
 #include "foundation/base/cp437.h"
 #include "support/fixture.h"
 
@@ -245,6 +246,74 @@ TEST(ChartFiles, SvgHasOneBoxForEachPersonShown) {
     EXPECT_EQ(count.fills[kSpouseFill], k.spouses);
     EXPECT_EQ(count.fills[kEmptyFill], k.empty);
   }
+}
+
+// In a box 96 points wide a name is set in 7.5 points, smaller down to 5.5
+// when it must, and past that ends in an ellipsis: never cut unseen.
+TEST(ChartFiles, LongNamesShrinkOrShowTheyAreCut) {
+  TempDir scratch;
+  chart::Chart c;
+  c.paper = *chart::paperNamed("a4");
+  c.pages = {chart::Page{.width = c.paper.width, .height = c.paper.height}};
+  const char* names[] = {"Ann Lee", "Johann Friedrich Müller", "Maximiliana Wolfeschlegelstein"};
+  std::vector<chart::BoxText> texts;
+  for (int i = 0; i < 3; ++i) {
+    c.boxes.push_back(chart::Box{.rin = i + 1, .x = 0, .y = 50.0 * i, .w = 96, .h = 38});
+    texts.push_back({names[i], {"b. 05 MAR 1851, Stuttgart, Württemberg, Deutschland"}, "RIN 1", ""});
+  }
+  std::ofstream file(scratch.file("names.pdf"), std::ios::binary);
+  std::string error;
+  ASSERT_TRUE(chart::renderChart(c, texts, "Names", chart::Format::kPdf,
+                                 [&](const unsigned char* d, std::size_t n) {
+                                   file.write(reinterpret_cast<const char*>(d), static_cast<std::streamsize>(n));
+                                   return static_cast<bool>(file);
+                                 },
+                                 error))
+      << error;
+  file.close();
+  // pdftotext -bbox: each word with its box. An ellipsis stands for the
+  // whole text it replaces, so that a search still finds the full name.
+  const Result r = run(scratch, "pdftotext", {"-bbox", scratch.file("names.pdf"), scratch.file("words.html")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Word {
+    double x0, y0, x1, y1;
+    std::string text;
+  };
+  std::map<std::string, Word> words;
+  const std::string html = slurp(scratch.file("words.html"));
+  for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
+    Word w{};
+    std::sscanf(html.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\">", &w.x0, &w.y0,
+                &w.x1, &w.y1);
+    const auto open = html.find('>', at) + 1;
+    w.text = html.substr(open, html.find("</word>", open) - open);
+    if (!words.count(w.text)) words[w.text] = w;
+  }
+  for (const char* word : {"Ann", "Johann", "Müller", "Maximiliana", "Wolfeschlegelstein"})
+    ASSERT_TRUE(words.count(word)) << word << " in " << html;
+  const auto size = [&](const char* word) { return words[word].y1 - words[word].y0; };
+  EXPECT_GT(size("Ann"), size("Johann") + 0.2);           // shrunk to fit
+  EXPECT_GT(size("Johann"), size("Maximiliana") + 0.2);   // shrunk to the least
+  for (const auto& [text, w] : words)
+    if (w.y0 > 48) {
+      EXPECT_LE(w.x1, 30 + 96 - 3 + 0.01) << text << " runs out of its box";
+    }
+  // Drawn whole, the 18 letters of the surname would take about 18 / 11 of
+  // the 11 of the given name; cut and ended by "…", much less.
+  const auto width = [&](const char* word) { return words[word].x1 - words[word].x0; };
+  EXPECT_LT(width("Wolfeschlegelstein"), 1.4 * width("Maximiliana")) << "not cut";
+  EXPECT_TRUE(words.count("Württemberg, Deutschland"));   // a detail line ellipsized too
+}
+
+// The renderer refuses a sink that fails.
+TEST(ChartFiles, FailedWriteIsAnError) {
+  chart::Chart c;
+  c.paper = *chart::paperNamed("letter");
+  c.pages = {chart::Page{.width = c.paper.width, .height = c.paper.height}};
+  std::string error;
+  EXPECT_FALSE(chart::renderChart(c, {}, "Nothing", chart::Format::kSvg,
+                                  [](const unsigned char*, std::size_t) { return false; }, error));
+  EXPECT_EQ(error, "error while writing to output stream");
 }
 
 TEST(ChartFiles, RefusalsSayWhyAndChangeNothing) {
