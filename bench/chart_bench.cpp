@@ -49,17 +49,30 @@ void writeDatabase(const std::string& dir, const std::vector<Person>& people, co
   db.nameFilesIn(dir);
   for (StoreFile* f : db.dataFiles())
     if (!f->create()) throw std::runtime_error("create failed");
-  clearRecord(db.PLA);
-  db.PLA.NAME = utf8ToCp437("Stuttgart, Württemberg");
-  db.PLACE.add();
+  // Dates of every day of the year and a few places, as in a real family.
+  const char* places[] = {"Stuttgart, Württemberg", "Ogden, Weber, Utah", "Strasbourg, Bas-Rhin, France",
+                          "Liverpool, Lancashire, England", "Provo, Utah, Utah", "Sevilla, Andalucía, España"};
+  for (const char* name : places) {
+    clearRecord(db.PLA);
+    db.PLA.NAME = utf8ToCp437(name);
+    db.PLACE.add();
+  }
+  const char* months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+  const auto date = [&](int n, int year) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d %s %04d", 1 + n % 28, months[(n / 28) % 12], year + n % 50);
+    return std::string(text);
+  };
+  int n = 0;
   for (const Person& p : people) {
+    ++n;
     clearRecord(db.IND);
     db.IND.NAME = utf8ToCp437(p.name);
     db.IND.SEX = "M";
-    db.IND.BIRTHDATE = "05 MAR 1851";
-    db.IND.BIRTHPLACE = 1;
-    db.IND.DEATHDATE = "17 NOV 1923";
-    db.IND.DEATHPLACE = 1;
+    db.IND.BIRTHDATE = date(n, 1800);
+    db.IND.BIRTHPLACE = 1 + n % 6;
+    db.IND.DEATHDATE = date(n * 7, 1860);
+    db.IND.DEATHPLACE = 1 + (n / 6) % 6;
     db.IND.PAR_MRIN = p.parents;
     for (std::size_t k = 0; k < p.marriages.size() && k < 8; ++k) db.IND.MRIN[static_cast<int>(k) + 1] = p.marriages[k];
     db.INDIVID.add();
@@ -68,8 +81,8 @@ void writeDatabase(const std::string& dir, const std::vector<Person>& people, co
     clearRecord(db.MAR);
     db.MAR.HUSBAND = m.husband;
     db.MAR.WIFE = m.wife;
-    db.MAR.MARDATE = "12 OCT 1872";
-    db.MAR.MARPLACE = 1;
+    db.MAR.MARDATE = date(m.husband * 3, 1830);
+    db.MAR.MARPLACE = 1 + m.wife % 6;
     for (std::size_t k = 0; k < m.children.size() && k < 20; ++k) db.MAR.CHILD[static_cast<int>(k) + 1] = m.children[k];
     db.MARRIAGE.add();
   }
@@ -285,7 +298,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      times[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -299,9 +312,13 @@ int main(int argc, char** argv) {
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.times;
+  // With --benchmark_repetitions the medians.
+  const auto time = [&](const std::string& name) {
+    return t.count(name + "_median") ? t[name + "_median"] : t.count(name) ? t[name] : 0.0;
+  };
   const auto ratio = [&](const char* a, const char* b) {
-    if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-    std::printf("%-24s / %-26s = %.2f\n", a, b, t[a] / t[b]);
+    if (time(a) <= 0 || time(b) <= 0) return;
+    std::printf("%-24s / %-26s = %.2f\n", a, b, time(a) / time(b));
   };
   std::printf("\nRatios (target: each chart within 3x of plain cairo; each well under a second):\n");
   ratio("BM_PedigreeChart", "BM_PedigreePlainCairo");

@@ -73,6 +73,9 @@ class Text {
       found = layouts_.emplace(key, layout).first;
     }
     current_ = found->second;
+    // The heading comes again on every page: a text the layout holds already
+    // keeps its shaping.
+    if (const char* held = pango_layout_get_text(current_); held && s == held) return;
     pango_layout_set_text(current_, s.data(), static_cast<int>(s.size()));
   }
   double width() const { return extent().first; }
@@ -114,10 +117,6 @@ class Text {
   PangoLayout* current_ = nullptr;
 };
 
-bool meets(const Box& b, double x, double y, double w, double h) {
-  return b.x < x + w && x < b.x + b.w && b.y < y + h && y < b.y + b.h;
-}
-
 void drawBox(cairo_t* cr, Text& text, const Box& b, const BoxText& t, bool chartPerson) {
   const bool empty = t.name.empty();
   cairo_rectangle(cr, b.x, b.y, b.w, b.h);
@@ -152,8 +151,14 @@ void drawBox(cairo_t* cr, Text& text, const Box& b, const BoxText& t, bool chart
     }
   }
   if (!t.rin.empty()) {
-    text.set(t.rin, kFootSize, false, false, inner);
-    text.draw(b.x + kPad, b.y + b.h - kPad - text.height());
+    // "RIN n" is plain ASCII and needs no shaping: cairo's own text calls,
+    // in the same font, set it several times faster than a Pango layout.
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, kFootSize);
+    cairo_font_extents_t font;
+    cairo_font_extents(cr, &font);
+    cairo_move_to(cr, b.x + kPad, b.y + b.h - kPad - font.descent);
+    cairo_show_text(cr, t.rin.c_str());
   }
   if (!t.note.empty()) {
     text.set(t.note, kFootSize, false, true, 0);
@@ -180,36 +185,44 @@ void drawPage(cairo_t* cr, Text& text, const Chart& c, const std::vector<BoxText
   if (c.tileRows > 1 || c.tileColumns > 1)
     pageText += " (row " + std::to_string(page.row) + ", column " + std::to_string(page.column) + ")";
   colour(cr, kInk);
-  text.set(pageText, 7, false, false, 0);
-  const double pageWidth = text.width();
-  text.draw(c.paper.width - s.margin - pageWidth, s.margin + 2);
+  cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 7);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, pageText.c_str(), &extents);
+  const double pageWidth = extents.x_advance;
+  cairo_move_to(cr, c.paper.width - s.margin - pageWidth, s.margin + 9);
+  cairo_show_text(cr, pageText.c_str());
   text.set(heading, 9, true, false, c.contentWidth() - pageWidth - 12);
   text.draw(s.margin, s.margin);
 
   const double w = c.contentWidth(), h = c.contentHeight();
   cairo_save(cr);
-  // A little room beyond the content area, for the strokes of the outermost boxes.
-  cairo_rectangle(cr, s.margin - 2, s.margin + s.header - 2, w + 4, h + 4);
-  cairo_clip(cr);
   cairo_translate(cr, s.margin - page.originX, s.margin + s.header - page.originY);
+  // A tile shows the boxes wholly on it (each box is whole on one tile at
+  // least) and the lines cut at its edges. Cut by hand, not by a cairo clip,
+  // which makes the file several times slower to write.
+  const double x0 = page.originX, y0 = page.originY, x1 = x0 + w, y1 = y0 + h, e = 0.5;
   colour(cr, kGrey);
   cairo_set_line_width(cr, 0.7);
   for (const Line& l : c.lines) {
     if (l.page != 0 && l.page != number) continue;
-    if (l.page == 0) {
-      const Box& a = c.boxes[static_cast<std::size_t>(l.from)];
-      const Box& z = c.boxes[static_cast<std::size_t>(l.to)];
-      const double x0 = std::min(a.x, z.x), y0 = std::min(a.y, z.y);
-      const Box span{.x = x0, .y = y0, .w = std::max(a.x + a.w, z.x + z.w) - x0, .h = std::max(a.y + a.h, z.y + z.h) - y0};
-      if (!meets(span, page.originX, page.originY, w, h)) continue;
+    for (std::size_t i = 1; i < l.points.size(); ++i) {
+      const Point a = l.points[i - 1], z = l.points[i];
+      const double ax = std::clamp(std::min(a.x, z.x), x0, x1), zx = std::clamp(std::max(a.x, z.x), x0, x1);
+      const double ay = std::clamp(std::min(a.y, z.y), y0, y1), zy = std::clamp(std::max(a.y, z.y), y0, y1);
+      const bool vertical = a.x == z.x, horizontal = a.y == z.y;
+      if ((vertical && (a.x < x0 || a.x > x1)) || (horizontal && (a.y < y0 || a.y > y1))) continue;
+      if ((!vertical && ax >= zx) || (!horizontal && ay >= zy)) continue;
+      cairo_move_to(cr, ax, ay);
+      cairo_line_to(cr, zx, zy);
     }
-    cairo_move_to(cr, l.points.front().x, l.points.front().y);
-    for (std::size_t i = 1; i < l.points.size(); ++i) cairo_line_to(cr, l.points[i].x, l.points[i].y);
-    cairo_stroke(cr);
   }
+  cairo_stroke(cr);   // all the page's lines at once: far fewer drawing operations
   for (std::size_t i = 0; i < c.boxes.size(); ++i) {
     const Box& b = c.boxes[i];
-    if (b.page != 0 ? b.page != number : !meets(b, page.originX, page.originY, w, h)) continue;
+    if (b.page != 0 ? b.page != number
+                    : b.x < x0 - e || b.x + b.w > x1 + e || b.y < y0 - e || b.y + b.h > y1 + e)
+      continue;
     const bool chartPerson = pedigreePage ? static_cast<int>(i) == page.firstBox : i == 0;
     drawBox(cr, text, b, texts[i], chartPerson);
   }
