@@ -242,13 +242,13 @@ void printUsage(std::ostream& out) {
          "  --init DIR    make a new, empty family database in DIR\n"
          "  --demo DIR    make a new database in DIR holding a demonstration family\n"
          "  --check DIR   check the links between the records of the database in DIR\n"
+         "  -h, --help    show this help and exit\n"
+         "      --version show the version and exit\n"
          "  --chart pedigree|descendants DIR RIN FILE\n"
          "                draw the pedigree or the descendants of individual RIN of\n"
          "                the database in DIR into FILE (.pdf or .svg), with\n"
-         "                --generations N (pedigree 5, at most 12; descendants 4),\n"
-         "                --paper a4|letter|a3 (a4) and --landscape\n"
-         "  -h, --help    show this help and exit\n"
-         "      --version show the version and exit\n"
+         "                --generations N (pedigree 5, at most 12; descendants 4,\n"
+         "                at most 30), --paper a4|letter|a3 (a4) and --landscape\n"
          "\n"
          "Start the program in the directory that holds config.kld, for example:\n"
          "  kinledger --demo demo && cd demo && kinledger\n"
@@ -312,6 +312,8 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
 
 int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
   switch (cmd.action) {
+    case CommandLine::kChart:
+      return writeChart(cmd.chart, out, err);
     case CommandLine::kHelp:
       printUsage(out);
       return 0;
@@ -324,8 +326,6 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
       return createDatabase(cmd.dir, true, out, err) == 0 ? 0 : 1;
     case CommandLine::kCheck:
       return checkDatabase(cmd.dir, out);
-    case CommandLine::kChart:
-      return writeChart(cmd.chart, out, err);
     case CommandLine::kError:
       err << "kinledger: " << cmd.error << "\nTry 'kinledger --help' for more information.\n";
       return 2;
