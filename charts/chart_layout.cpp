@@ -52,7 +52,6 @@ Chart layoutPedigree(FamilySource& family, int rin, int generations, Paper paper
   const int used = std::min(perPage, generations);
   const double boxW = std::min(style.maxBoxWidth, (width - (used - 1) * style.columnGap) / used);
   const double pitch = style.boxHeight + style.rowGap;
-  const double left = (width - (used * boxW + (used - 1) * style.columnGap)) / 2;   // centred
 
   std::deque<PendingPage> queue{{rin, 1, 0}};
   int pageNo = 0;
@@ -68,7 +67,9 @@ Chart layoutPedigree(FamilySource& family, int rin, int generations, Paper paper
 
     const int depth = std::min(perPage, generations - pending.generation + 1);
     const int leaves = 1 << (depth - 1);
+    // Centred on the page both ways.
     const double top = (height - (leaves * style.boxHeight + (leaves - 1) * style.rowGap)) / 2;
+    const double left = (width - (depth * boxW + (depth - 1) * style.columnGap)) / 2;
     // Box k of column r stands level with the middle of the leaves above it.
     auto addBox = [&](int who, int r, int k) {
       const int span = 1 << (depth - 1 - r);
