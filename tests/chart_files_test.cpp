@@ -357,8 +357,11 @@ TEST(ChartFiles, RefusalsSayWhyAndChangeNothing) {
   EXPECT_TRUE(fs::is_empty(a.out.path()));   // no half-written file left behind
 
   // Charts that are written leave the database as it was too.
-  ASSERT_EQ(kinledger(a.scratch, {"--chart", "descendants", dir, "32", a.out.file("d.svg")}).status, 0);
-  ASSERT_EQ(kinledger(a.scratch, {"--chart", "pedigree", dir, "1", pdf}).status, 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--chart", "descendants", dir, "32", a.out.file("d.svg")},
+                                                std::vector<std::string>{"--chart", "pedigree", dir, "1", pdf}}) {
+    const Result r = kinledger(a.scratch, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
   EXPECT_EQ(snapshot(dir), before);
 }
 
