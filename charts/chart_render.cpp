@@ -204,6 +204,7 @@ void drawPage(cairo_t* cr, Text& text, const Chart& c, const std::vector<BoxText
   const double x0 = page.originX, y0 = page.originY, x1 = x0 + w, y1 = y0 + h, e = 0.5;
   colour(cr, kGrey);
   cairo_set_line_width(cr, 0.7);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);   // the segments meet at the corners without a notch
   for (const Line& l : c.lines) {
     if (l.page != 0 && l.page != number) continue;
     for (std::size_t i = 1; i < l.points.size(); ++i) {
@@ -218,6 +219,7 @@ void drawPage(cairo_t* cr, Text& text, const Chart& c, const std::vector<BoxText
     }
   }
   cairo_stroke(cr);   // all the page's lines at once: far fewer drawing operations
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   for (std::size_t i = 0; i < c.boxes.size(); ++i) {
     const Box& b = c.boxes[i];
     if (b.page != 0 ? b.page != number
