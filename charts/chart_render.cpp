@@ -204,22 +204,28 @@ void drawPage(cairo_t* cr, Text& text, const Chart& c, const std::vector<BoxText
   const double x0 = page.originX, y0 = page.originY, x1 = x0 + w, y1 = y0 + h, e = 0.5;
   colour(cr, kGrey);
   cairo_set_line_width(cr, 0.7);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);   // the segments meet at the corners without a notch
   for (const Line& l : c.lines) {
     if (l.page != 0 && l.page != number) continue;
+    // Each segment cut to the tile, in its own direction; a segment that
+    // goes on from where the last one ended continues the same path, so
+    // that the corners are joined.
+    bool open = false;
+    Point last;
     for (std::size_t i = 1; i < l.points.size(); ++i) {
       const Point a = l.points[i - 1], z = l.points[i];
-      const double ax = std::clamp(std::min(a.x, z.x), x0, x1), zx = std::clamp(std::max(a.x, z.x), x0, x1);
-      const double ay = std::clamp(std::min(a.y, z.y), y0, y1), zy = std::clamp(std::max(a.y, z.y), y0, y1);
-      const bool vertical = a.x == z.x, horizontal = a.y == z.y;
-      if ((vertical && (a.x < x0 || a.x > x1)) || (horizontal && (a.y < y0 || a.y > y1))) continue;
-      if ((!vertical && ax >= zx) || (!horizontal && ay >= zy)) continue;
-      cairo_move_to(cr, ax, ay);
-      cairo_line_to(cr, zx, zy);
+      if (std::min(a.x, z.x) > x1 || std::max(a.x, z.x) < x0 || std::min(a.y, z.y) > y1 || std::max(a.y, z.y) < y0) {
+        open = false;
+        continue;
+      }
+      const Point from{std::clamp(a.x, x0, x1), std::clamp(a.y, y0, y1)};
+      const Point to{std::clamp(z.x, x0, x1), std::clamp(z.y, y0, y1)};
+      if (!open || from.x != last.x || from.y != last.y) cairo_move_to(cr, from.x, from.y);
+      cairo_line_to(cr, to.x, to.y);
+      open = true;
+      last = to;
     }
   }
   cairo_stroke(cr);   // all the page's lines at once: far fewer drawing operations
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
   for (std::size_t i = 0; i < c.boxes.size(); ++i) {
     const Box& b = c.boxes[i];
     if (b.page != 0 ? b.page != number
