@@ -14,6 +14,7 @@
 #include "app/gedcom_commands.h"
 #include "foundation/host/host.h"
 #include "app/startup.h"
+#include "charts/chart_layout.h"
 
 #ifndef KL_VERSION
 #define KL_VERSION "0.0.0"
@@ -93,6 +94,88 @@ void makeFiles(const std::string& dir, bool demo, const std::function<bool(Datab
   db.store.detach();
 }
 
+// A number of 1 to `most` digits' worth, or -1.
+int positive(std::string_view s, int most) {
+  if (s.empty() || s.size() > 5) return -1;
+  int n = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return -1;
+    n = n * 10 + (ch - '0');
+  }
+  return n >= 1 && n <= most ? n : -1;
+}
+
+// --chart KIND DIR RIN FILE, --generations N, --paper NAME, --landscape
+// (a value also after "="). Returns how many arguments it took from argv[i]
+// on, 0 when argv[i] is none of them, -1 with `error` set when it is wrong.
+int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& chart, std::string& error) {
+  const std::string_view arg = argv[i];
+  if (arg == "--chart") {
+    if (i + 4 >= argc) {
+      error = "option '--chart' requires a kind (pedigree or descendants), a directory, a RIN and a file";
+      return -1;
+    }
+    const std::string_view kind = argv[i + 1];
+    if (kind != "pedigree" && kind != "descendants") {
+      error = "unknown chart '" + std::string(kind) + "' (pedigree or descendants)";
+      return -1;
+    }
+    chart.kind = kind == "pedigree" ? ChartRequest::kPedigree : ChartRequest::kDescendants;
+    chart.dir = argv[i + 2];
+    chart.rin = positive(argv[i + 3], 32767);
+    chart.file = argv[i + 4];
+    if (chart.dir.empty()) {
+      error = "option '--chart' requires a directory";
+      return -1;
+    }
+    if (chart.rin < 0) {
+      error = std::string("'").append(argv[i + 3]).append("' is not a RIN (a number from 1 to 32767)");
+      return -1;
+    }
+    if (!isChartFile(chart.file)) {
+      error = std::string("'").append(chart.file).append("': the chart file must end in .pdf or .svg");
+      return -1;
+    }
+    return 5;
+  }
+  if (arg == "--landscape") {
+    chart.landscape = true;
+    return 1;
+  }
+  for (const std::string_view name : {std::string_view("--generations"), std::string_view("--paper")}) {
+    std::string value;
+    int used = 0;
+    if (arg == name) {
+      if (i + 1 >= argc) {
+        error = "option '" + std::string(name) + "' requires a value";
+        return -1;
+      }
+      value = argv[i + 1];
+      used = 2;
+    } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+      value = std::string(arg.substr(name.size() + 1));
+      used = 1;
+    } else {
+      continue;
+    }
+    if (name == "--paper") {
+      if (!chart::paperNamed(value)) {
+        error = "unknown paper '" + value + "' (a4, letter or a3)";
+        return -1;
+      }
+      chart.paper = value;
+    } else {
+      chart.generations = positive(value, 99);
+      if (chart.generations < 0) {
+        error = std::string("'").append(value).append("' is not a number of generations");
+        return -1;
+      }
+    }
+    return used;
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -118,9 +201,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     c.dir = std::move(dir);
     return true;
   };
+  bool chartOptions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     bool known = false;
+    if (const int used = parseChartOption(argc, argv, i, c.chart, c.error); used != 0) {
+      if (used < 0) return failure(c.error);
+      if (arg == "--chart" && !choose(CommandLine::kChart)) return failure("only one option may be given");
+      chartOptions = chartOptions || arg != "--chart";
+      i += used - 1;
+      continue;
+    }
     if (arg == "--help" || arg == "-h") {
       known = true;
       if (!choose(CommandLine::kHelp)) return failure("only one option may be given");
@@ -165,6 +256,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (!arg.empty() && arg[0] == '-') return failure("unrecognized option '" + std::string(arg) + "'");
     return failure("unexpected argument '" + std::string(arg) + "'");
   }
+  if (chartOptions && c.action != CommandLine::kChart)
+    return failure("--generations, --paper and --landscape go with --chart");
+  if (c.action == CommandLine::kChart && c.chart.generations > (c.chart.kind == ChartRequest::kPedigree
+                                                                    ? kMostPedigreeGenerations
+                                                                    : kMostDescendantGenerations))
+    return failure("a " + std::string(c.chart.kind == ChartRequest::kPedigree ? "pedigree" : "descendant") +
+                   " chart has at most " +
+                   std::to_string(c.chart.kind == ChartRequest::kPedigree ? kMostPedigreeGenerations
+                                                                          : kMostDescendantGenerations) +
+                   " generations");
   return c;
 }
 
@@ -185,6 +286,11 @@ void printUsage(std::ostream& out) {
          "                what does not fit is listed in DIR/gedcom-import.txt\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the version and exit\n"
+         "  --chart pedigree|descendants DIR RIN FILE\n"
+         "                draw the pedigree or the descendants of individual RIN of\n"
+         "                the database in DIR into FILE (.pdf or .svg), with\n"
+         "                --generations N (pedigree 5, at most 12; descendants 4,\n"
+         "                at most 30), --paper a4|letter|a3 (a4) and --landscape\n"
          "\n"
          "Start the program in the directory that holds config.kld, for example:\n"
          "  kinledger --demo demo && cd demo && kinledger\n"
@@ -272,6 +378,8 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
 
 int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
   switch (cmd.action) {
+    case CommandLine::kChart:
+      return writeChart(cmd.chart, out, err);
     case CommandLine::kHelp:
       printUsage(out);
       return 0;

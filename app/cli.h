@@ -5,15 +5,19 @@
 #include <ostream>
 #include <string>
 
+#include "charts/charts.h"
+
 namespace kl {
 
 struct CommandLine {
-  enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError, kExportGedcom, kImportGedcom };
+  enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError, kExportGedcom,
+                kImportGedcom, kChart };
   Action action = kRun;
   std::string dir;     // for kInit, kDemo, kCheck, kBackup, kExportGedcom, kImportGedcom
   std::string dest;    // for kBackup: where the copy goes
   std::string file;    // for kExportGedcom, kImportGedcom: the GEDCOM file
   std::string error;   // for kError: what was wrong, without the program name
+  ChartRequest chart;  // for kChart
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
