@@ -9,6 +9,7 @@
 
 #include "foundation/data/link_check.h"
 #include "foundation/data/database.h"
+#include "app/backup.h"
 #include "app/demo.h"
 #include "foundation/host/host.h"
 #include "app/startup.h"
@@ -107,6 +108,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     } else if (arg == "--version") {
       known = true;
       if (!choose(CommandLine::kVersion)) return failure("only one option may be given");
+    } else if (arg == "--backup") {
+      known = true;
+      if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0')
+        return failure("option '--backup' requires a directory and a destination");
+      if (!choose(CommandLine::kBackup, argv[i + 1])) return failure("only one option may be given");
+      c.dest = argv[i + 2];
+      i += 2;
     }
     for (const auto& o : kDirOptions) {
       if (known) break;
@@ -141,6 +149,8 @@ void printUsage(std::ostream& out) {
          "  --init DIR    make a new, empty family database in DIR\n"
          "  --demo DIR    make a new database in DIR holding a demonstration family\n"
          "  --check DIR   check the links between the records of the database in DIR\n"
+         "  --backup DIR DEST\n"
+         "                copy the database in DIR to the new directory DEST, checked\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the version and exit\n"
          "\n"
@@ -218,6 +228,8 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
       return createDatabase(cmd.dir, true, out, err) == 0 ? 0 : 1;
     case CommandLine::kCheck:
       return checkDatabase(cmd.dir, out);
+    case CommandLine::kBackup:
+      return backupDatabase(cmd.dir, cmd.dest, out, err);
     case CommandLine::kError:
       err << "kinledger: " << cmd.error << "\nTry 'kinledger --help' for more information.\n";
       return 2;

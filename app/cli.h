@@ -7,9 +7,10 @@
 namespace kl {
 
 struct CommandLine {
-  enum Action { kRun, kInit, kDemo, kCheck, kHelp, kVersion, kError };
+  enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError };
   Action action = kRun;
-  std::string dir;     // for kInit, kDemo, kCheck
+  std::string dir;     // for kInit, kDemo, kCheck, kBackup
+  std::string dest;    // for kBackup: where the copy goes
   std::string error;   // for kError: what was wrong, without the program name
 };
 

@@ -99,13 +99,7 @@ std::string fallbackDataPath(const std::string& startPath) {
   return path.size() <= kDataPathWidth ? path : "./";
 }
 
-void buildFileNames(Program& p) {
-  const std::string dir = p.db.DR.DATAPATH.clip();
-  const std::string config = p.db.CONFIG.name();   // stays in the start directory
-  p.db.nameFilesIn(dir);
-  p.db.CONFIG.setName(config);
-  p.takeFileNames();
-}
+void buildFileNames(Program& p) { p.nameDataFiles(); }
 
 std::string shippedFile(const std::string& name) {
   const fs::path exeDir = executableDirectory();

@@ -6,5 +6,9 @@
 namespace kl {
 
 void REPORTS(Program& p);
+// The submitter form: USERID record 1.
+void USERID(Program& p);
+// Prints "manual.txt" from the current directory.
+void MANUAL(Program& p);
 
 }  // namespace kl

@@ -1,12 +1,56 @@
-// The utilities menu.
+// The utilities menu: the maintenance functions, one at a time, with the
+// menu staying open until Esc.
+#include <array>
+#include <string_view>
+
+#include "reports/reports.h"
 #include "utilities/utilities.h"
 
 namespace kl {
+namespace {
 
-// Not built yet: opens nothing and returns 0.
+constexpr std::array<std::string_view, 6> kItems = {
+    "User Information", "Printer Setup",     "Delete Place Name",
+    "Empty Data Files", "Drive & Directory", "Print Manual",
+};
+
+constexpr Text kTexts[] = {
+    {1, 10, "F9-Utilities"},
+    {12, 4, "F1-Help  Esc-Quit"},
+};
+constexpr Field kFields[] = {
+    {.kind = FieldKind::kMenu, .row = 4, .col = 4, .width = 17, .highlight = 0x03, .items = kItems},
+};
+constexpr WindowLayout kMenuWindow{.rows = 13, .cols = 22, .row = 6, .col = 53, .colour = 0x30,
+                                   .help = "UTILITY", .texts = kTexts, .fields = kFields};
+
+PopupParts menuStyle() {
+  return popupParts(PopupStyle{.rows = 13, .cols = 22, .ruleRows = {3, 11}, .titleRow = 0,
+                               .shadowTop = 3, .tabFrom = 9, .tabTo = 22});
+}
+
+}  // namespace
+
 int16_t UTILITY(Program& p) {
-  (void)p;
-  return 0;
+  Window menu(p.scr, kMenuWindow, menuStyle());
+  int item = 1;
+  menu.bind(1, item);
+  int16_t changed = 0;
+  for (;;) {
+    const Accepted a = menu.accept();
+    if (a.key == kEsc) return changed;
+    switch (a.choice) {
+      case 1: USERID(p); break;
+      case 2: PRINTCON(p); break;
+      case 3: DELPLACE(p); break;
+      case 4: DATAFILE(p); break;
+      case 5:
+        if (DRIVE(p, changed) == 1) changed = 1;
+        break;
+      case 6: MANUAL(p); break;
+      default: break;
+    }
+  }
 }
 
 }  // namespace kl

@@ -47,6 +47,16 @@ struct Program {
 
   int16_t NEWRIN_VALUE = 0; // the RIN entry's value, kept between calls
 
+  // The five data files named in the data directory DR.DATAPATH (relative
+  // to the start directory), INDIVID_FN .. USERID_FN with them; the
+  // configuration keeps its name.
+  void nameDataFiles() {
+    const std::string config = db.CONFIG.name();
+    db.nameFilesIn(db.DR.DATAPATH.clip());
+    db.CONFIG.setName(config);
+    takeFileNames();
+  }
+
   // INDIVID_FN .. USERID_FN from the names the data files now carry.
   void takeFileNames() {
     INDIVID_FN = db.INDIVID.name();
