@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/data/record_rules.h"
+#include "reports/list_lines.h"
 #include "reports/lists.h"
 #include "reports/lists_internal.h"
 #include "reports/report_output.h"
@@ -66,6 +67,11 @@ constexpr Piece kDetailPieces[] = {
     field(1, 104, 30),                // its place
 };
 constexpr Block kDetail{1, kDetailPieces};
+// The detail line goes to the report whole (see list_lines.h).
+constexpr int kLineLength = lists::lineLength(kDetail);
+static_assert(kLineLength == 133);
+constexpr Piece kWholeLinePieces[] = {field(1, 1, kLineLength)};
+constexpr Block kWholeLine{1, kWholeLinePieces};
 
 constexpr Piece kFooterPieces[] = {
     rule(1, 1, "=", 133),
@@ -91,6 +97,7 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
   report.setHeader({db.DR.SETUP1, reportTitle(p), order == Order::kByName ? kByNameTitle : kByRinTitle,
                     db.DR.SETUP2, reportToday(p)});
   report.header();
+  LineFormat line(kDetail);
   const int n = db.INDIVID.records();
   for (int i = 1; i <= n; ++i) {
     int rin = i;
@@ -103,12 +110,13 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
     const IndRecord& ind = db.IND;   // place names read PLA only
     const bool christened = ind.BIRTHDATE.blank() && !ind.CHRDATE.blank();
     const bool buried = ind.DEATHDATE.blank() && !ind.BURDATE.blank();
-    report.print(kDetail,
-                 {rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                  christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE,
-                  placeName(db, christened ? ind.CHRPLACE : ind.BIRTHPLACE), buried ? "b" : "",
-                  buried ? ind.BURDATE : ind.DEATHDATE,
-                  placeName(db, buried ? ind.BURPLACE : ind.DEATHPLACE)});
+    const FixedString<32> born = placeName(db, christened ? ind.CHRPLACE : ind.BIRTHPLACE);
+    const FixedString<32> died = placeName(db, buried ? ind.BURPLACE : ind.DEATHPLACE);
+    report.print(kWholeLine,
+                 {line.format({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1],
+                               ind.MRIN[2] > 0 ? "*" : "", christened ? "c" : "",
+                               christened ? ind.CHRDATE : ind.BIRTHDATE, born, buried ? "b" : "",
+                               buried ? ind.BURDATE : ind.DEATHDATE, died})});
   }
   report.close();
 }

@@ -6,6 +6,7 @@
 
 #include "family/family.h"
 #include "foundation/data/record_rules.h"
+#include "reports/list_lines.h"
 #include "reports/lists.h"
 #include "reports/lists_internal.h"
 #include "reports/report_output.h"
@@ -74,6 +75,11 @@ constexpr Piece kDetailPieces[] = {
     field(1, 124, 5),                 // sealed/total children
 };
 constexpr Block kDetail{1, kDetailPieces};
+// The detail line goes to the report whole (see list_lines.h).
+constexpr int kLineLength = lists::lineLength(kDetail);
+static_assert(kLineLength == 128);
+constexpr Piece kWholeLinePieces[] = {field(1, 1, kLineLength)};
+constexpr Block kWholeLine{1, kWholeLinePieces};
 
 constexpr Piece kFooterPieces[] = {
     rule(1, 1, "=", 133),
@@ -87,16 +93,14 @@ constexpr ReportDef kReport{&kHeader, &kFooter, 61};
 
 // The line of the individual `ind` (RIN `rin`). Reads marriages and
 // children, so the caller passes a copy.
-Values detailLine(Database& db, int rin, const IndRecord& ind) {
-  Values v{rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-           ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP};
+std::string_view detailLine(Database& db, lists::LineFormat& line, int rin, const IndRecord& ind) {
+  FixedString<11> spouseSealed;
+  FixedString<3> spouseTemple;
   if (ind.MRIN[1] == 0) {
-    v.emplace_back("---None---");
-    v.emplace_back("");
-  } else {
-    readLiveMarriage(db, ind.MRIN[1]);   // a failed read leaves it blank
-    v.emplace_back(db.MAR.SEALDATE);
-    v.emplace_back(db.MAR.SEALPLACE);
+    spouseSealed = std::string_view("---None---");
+  } else if (readLiveMarriage(db, ind.MRIN[1])) {
+    spouseSealed = db.MAR.SEALDATE;
+    spouseTemple = db.MAR.SEALPLACE;
   }
   // The children of every marriage up to the first empty entry; a child who
   // is not there (deleted, past the end) is not counted.
@@ -113,9 +117,11 @@ Values detailLine(Database& db, int rin, const IndRecord& ind) {
       if (childrenSealed.blank() && !db.IND.SEALDATE.blank()) childrenSealed = db.IND.SEALDATE;
     }
   }
-  v.emplace_back(childrenSealed);
-  v.emplace_back(formatField(sealed, 2, Format::kNumber) + "/" + formatField(total, 2, Format::kNumber));
-  return v;
+  const std::string count =
+      formatField(sealed, 2, Format::kNumber) + "/" + formatField(total, 2, Format::kNumber);
+  return line.format({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
+                      ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
+                      spouseSealed, spouseTemple, childrenSealed, count});
 }
 
 }  // namespace
@@ -135,6 +141,7 @@ bool printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function
 
   // ANCESTOR_QUEUE, 1-based: each individual's parents are appended behind
   // the generation being printed, until the queue is full.
+  LineFormat line(kDetail);
   std::array<int16_t, kQueueSize + 1> queue{};
   queue[1] = static_cast<int16_t>(rin);
   int written = 1;
@@ -154,7 +161,7 @@ bool printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function
       append(father);
       append(mother);
     }
-    report.print(kDetail, detailLine(db, at, ind));
+    report.print(kWholeLine, {detailLine(db, line, at, ind)});
   }
   report.close();
   return true;
@@ -175,9 +182,11 @@ void ORDCHK(Program& p) {
     } else if (a.key == kF3) {
       w.update(kBegin);   // a RIN typed without Enter counts
       PrintJob job(p);
+      // Every position is shown; the terminal is brought up to date now and
+      // then, which is what the eye can follow.
       lists::printOrdinanceCheck(p, job, begin, [&](int r) {
         w.show(kNow, static_cast<long>(r));
-        p.scr.refresh();
+        if (r % 32 == 1) p.scr.refresh();
       });
       job.finish();
     }

@@ -1,0 +1,60 @@
+// Detail lines of the long lists, formatted from their block tables straight
+// into one reused buffer. The report output makes a text of every field; at
+// 32,767 lines that work outweighs the writing, so the long lists format the
+// line here (the same pieces, the same formats) and hand it to the report as
+// one field of the line's whole width: page breaks and bytes stay the
+// report output's.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "foundation/base/fixed_text.h"
+#include "reports/report_output.h"
+
+namespace kl::lists {
+
+// A field's value without a copy: a text looked at, or a number. A text must
+// outlive the format() call it is passed to.
+struct LineValue {
+  std::string_view text;
+  long long number = 0;
+  bool isNumber = false;
+
+  LineValue(std::string_view s) : text(s) {}              // NOLINT: implicit by design
+  LineValue(const char* s) : text(s) {}                   // NOLINT
+  LineValue(const std::string& s) : text(s) {}            // NOLINT
+  template <std::size_t N>
+  LineValue(const FixedString<N>& s) : text(s.view()) {}  // NOLINT
+  LineValue(int n) : number(n), isNumber(true) {}         // NOLINT
+  LineValue(Short n) : number(static_cast<int16_t>(n)), isNumber(true) {}  // NOLINT
+};
+
+// The column after the last piece of line 1 of `b`, less one: the length the
+// report output writes that line with.
+constexpr int lineLength(const Block& b) {
+  int end = 0;
+  for (const Piece& p : b.pieces) {
+    if (p.line != 1) continue;
+    const int len = p.width > 0 ? p.width : p.repeat > 0 ? p.repeat : static_cast<int>(p.text.size());
+    if (p.col - 1 + len > end) end = p.col - 1 + len;
+  }
+  return end;
+}
+
+// Formats line 1 of a one-line block; the buffer is kept between lines.
+class LineFormat {
+ public:
+  explicit LineFormat(const Block& b) : block_(b), length_(static_cast<std::size_t>(lineLength(b))) {}
+  // The line with `values` in the fields, in table order (as Report::print).
+  std::string_view format(std::initializer_list<LineValue> values);
+
+ private:
+  const Block& block_;
+  std::size_t length_;
+  std::string line_;
+};
+
+}  // namespace kl::lists
