@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -165,15 +166,15 @@ void BM_NameListBytesWritten(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(b.nameListBytes.size()));
 }
 
-// As the window does: every queue position shown, the screen presented for
-// every 32nd.
+// As the window does: every 32nd queue position shown and presented.
 void BM_OrdinanceCheckPrinted(benchmark::State& state) {
   BenchDb& b = bench();
   for (auto _ : state) {
     PrintJob job(*b.p);
     lists::printOrdinanceCheck(*b.p, job, 1, [&](int r) {
+      if (r % 32 != 1) return;
       b.window->show(1, static_cast<long>(r));
-      if (r % 32 == 1) b.p->scr.refresh();
+      b.p->scr.refresh();
     });
     job.finish();
   }
@@ -189,15 +190,25 @@ BENCHMARK(BM_NameListBytesWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdinanceCheckPrinted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdinanceCheckBytesWritten)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that main can print the ratios.
+// Keeps each benchmark's time so that main can print the ratios: the median
+// when the runs are repeated (--benchmark_repetitions=5 steadies a busy
+// machine), else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs) {
+      const std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[name] = r.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
+        times[name] = r.GetAdjustedRealTime();
+      }
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
+  std::set<std::string> medians;
 };
 
 }  // namespace

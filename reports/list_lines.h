@@ -55,6 +55,7 @@ class LineFormat {
   const Block& block_;
   std::size_t length_;
   std::string line_;
+  std::string formatted_;   // a field the report output formats
 };
 
 }  // namespace kl::lists

@@ -23,9 +23,9 @@ void printIndividualList(Program& p, PrintJob& job, Order order);
 // walk that reaches its end appends no more parents.
 inline constexpr int kQueueSize = 1000;
 // The ordinance check list of `rin`'s ancestors; `progress` is told each
-// queue position as it prints. False (nothing printed) when `rin` names
-// nobody.
-bool printOrdinanceCheck(Program& p, PrintJob& job, int rin,
+// queue position as it prints. Returns the last position printed, 0 (and
+// nothing printed) when `rin` names nobody.
+int printOrdinanceCheck(Program& p, PrintJob& job, int rin,
                          const std::function<void(int)>& progress = {});
 
 // The year of a date (characters 8 to 11 read as a number; 0 when blank).

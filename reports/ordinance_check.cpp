@@ -128,11 +128,11 @@ std::string_view detailLine(Database& db, lists::LineFormat& line, int rin, cons
 
 namespace lists {
 
-bool printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function<void(int)>& progress) {
+int printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function<void(int)>& progress) {
   Database& db = p.db;
-  if (rin < 1 || rin > db.INDIVID.records()) return false;
+  if (rin < 1 || rin > db.INDIVID.records()) return 0;
   readReportSettings(p);
-  if (!readLiveIndividual(db, rin)) return false;
+  if (!readLiveIndividual(db, rin)) return 0;
   const std::string ancestorsOf = centred("Ancestors of " + displayName(db.IND.NAME.view()), 50);
 
   Report report(job, kReport);
@@ -148,7 +148,8 @@ bool printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function
   const auto append = [&](int16_t parent) {
     if (parent != 0 && written < kQueueSize) queue[static_cast<std::size_t>(++written)] = parent;
   };
-  for (int r = 1; r <= kQueueSize && queue[static_cast<std::size_t>(r)] != 0; ++r) {
+  int r = 1;
+  for (; r <= kQueueSize && queue[static_cast<std::size_t>(r)] != 0; ++r) {
     if (progress) progress(r);
     const int16_t at = queue[static_cast<std::size_t>(r)];
     queue[static_cast<std::size_t>(r)] = 0;
@@ -164,7 +165,7 @@ bool printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function
     report.print(kWholeLine, {detailLine(db, line, at, ind)});
   }
   report.close();
-  return true;
+  return r - 1;
 }
 
 }  // namespace lists
@@ -182,12 +183,14 @@ void ORDCHK(Program& p) {
     } else if (a.key == kF3) {
       w.update(kBegin);   // a RIN typed without Enter counts
       PrintJob job(p);
-      // Every position is shown; the terminal is brought up to date now and
-      // then, which is what the eye can follow.
-      lists::printOrdinanceCheck(p, job, begin, [&](int r) {
+      // The position is brought to the screen now and then, which is what
+      // the eye can follow, and when the list ends.
+      const int last = lists::printOrdinanceCheck(p, job, begin, [&](int r) {
+        if (r % 32 != 1) return;
         w.show(kNow, static_cast<long>(r));
-        if (r % 32 == 1) p.scr.refresh();
+        p.scr.refresh();
       });
+      if (last > 0) w.show(kNow, static_cast<long>(last));
       job.finish();
     }
   }
