@@ -1,6 +1,6 @@
 // The marriage list: its window and keys, every marriage byte for byte with
-// a missing husband or wife, names and places cut to their columns, and
-// deleted marriages left out.
+// a missing husband or wife, names and places cut to their columns,
+// deleted marriages left out and a partner who cannot be read left blank.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,6 +45,7 @@ TEST(MarriageListReport, EveryMarriageByteForByte) {
   f.marriage(0, ann);   // only a wife
   f.marriage(0, 0);     // deleted
   f.marriage(bart, 0);  // only a husband
+  f.marriage(99, mary);  // a husband past the end: a blank name, not the last one read
 
   f.term.press({'x', kEnter, kF3, kF5, kEsc});
   MRINRPT(f.p);
@@ -66,7 +67,7 @@ TEST(MarriageListReport, EveryMarriageByteForByte) {
                         {119, "02 JUN 1875"}, {131, "SLC"}})) +
       detail(line(133, {{1, "0002"}, {7, "0000"}, {44, "0003"}, {50, "Ann WHITE"}})) +
       detail(line(133, {{1, "0004"}, {7, "0001"}, {12, "Bartholomew Maximus WORTHINGTO"}, {44, "0000"}})) +
-      padding(63, 3) + block({chars('=', 133)}, true);
+      detail(line(133, {{1, "0005"}, {7, "0099"}, {44, "0002"}, {50, "Mary JONES"}})) + padding(63, 4) + block({chars('=', 133)}, true);
   EXPECT_EQ(f.host.outputs[0]->bytes, expected);
 }
 

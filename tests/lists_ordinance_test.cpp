@@ -161,6 +161,25 @@ TEST(OrdinanceCheck, NobodyPrintsNothing) {
   }
 }
 
+// A parent RIN past the end has no line of his own and no parents, and
+// takes nothing from the record read before.
+TEST(OrdinanceCheck, AnAncestorWhoIsNotThereHasNoLine) {
+  Tree f;
+  const int16_t odd = f.person("ORPHAN^Odd", "M");
+  f.marriage(99, 2, {odd});
+  f.term.type("13");
+  f.term.press({kF3, kEsc});
+  ORDCHK(f.p);
+  ASSERT_EQ(f.host.outputs.size(), 1u);
+  const auto lines = printedLines(f.host.outputs[0]->bytes);
+  ASSERT_EQ(lines.size(), 9u + 4u + (61u - 4u) + 2u);   // header, 4 lines, padding, footer
+  EXPECT_EQ(lines[9].substr(0, 18), "0013 M Odd ORPHAN ");
+  EXPECT_EQ(lines[10].substr(0, 19), "0002 M Henry SMITH ");
+  EXPECT_EQ(lines[11].substr(0, 18), "0004 M Adam SMITH ");
+  EXPECT_EQ(lines[12].substr(0, 17), "0005 F Eve GREEN ");
+  EXPECT_EQ(lines[13], "");
+}
+
 // Reached from the individual list's third item; F5 finds the beginning RIN
 // by name.
 TEST(OrdinanceCheck, FromTheMenuWithTheNameSearch) {

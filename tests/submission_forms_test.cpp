@@ -248,6 +248,30 @@ TEST(SubmissionForms, NumbersSkippedAndTheEndOfTheList) {
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), 3);
 }
 
+// While forms print, the wait window shows the list position; a print
+// command that fails is told once for the whole list, in a box that waits
+// for a key.
+TEST(SubmissionForms, WaitWindowAndOneFailure) {
+  Family f;
+  f.host.printerError = "the print command failed";
+  for (const char* n : {"1", "2", "3"}) {
+    f.term.type(n);
+    f.term.press(kEnter);
+  }
+  f.term.press(kF3);
+  EXPECT_THROW(TSUBMIT(f.p), ScriptEnded);
+  ASSERT_EQ(f.host.outputs.size(), 1u);
+  const std::string& bytes = f.host.outputs[0]->bytes;
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\f'), 3);
+  // 5 x 20 at row 9, column 50, over the list (its entries 3 and 4 beside).
+  EXPECT_EQ(f.row(9), at(at(at(kBlank, 47, " 3"), 51, rep("▀", 19)), 70, "000"));
+  EXPECT_EQ(f.attrs(9), attrRow({{46, 73, "30"}, {50, 50, "02"}, {51, 69, "3C"}}));
+  EXPECT_EQ(f.row(10), at(at(at(kBlank, 47, " 4"), 53, "Printing report"), 70, "000"));
+  EXPECT_EQ(f.attrs(10), attrRow({{46, 73, "30"}, {50, 50, "02"}}));
+  // Row 12 lies partly under the message box; the position shows beside it.
+  EXPECT_EQ(f.row(12).substr(56, 7), "Page  3");
+}
+
 // Open points settled: no birth or christening year, a death before the
 // birth, and an age too long for its three positions.
 TEST(SubmissionForms, AgesAtDeath) {
