@@ -32,16 +32,32 @@ struct LineValue {
   LineValue(Short n) : number(static_cast<int16_t>(n)), isNumber(true) {}  // NOLINT
 };
 
-// The column after the last piece of line 1 of `b`, less one: the length the
-// report output writes that line with.
+// The columns a piece fills.
+constexpr int pieceLength(const Piece& p) {
+  return p.width > 0 ? p.width : p.repeat > 0 ? p.repeat : static_cast<int>(p.text.size());
+}
+
+// The last column of line 1 of `b`: the length the report output writes
+// that line with.
 constexpr int lineLength(const Block& b) {
   int end = 0;
-  for (const Piece& p : b.pieces) {
-    if (p.line != 1) continue;
-    const int len = p.width > 0 ? p.width : p.repeat > 0 ? p.repeat : static_cast<int>(p.text.size());
-    if (p.col - 1 + len > end) end = p.col - 1 + len;
-  }
+  for (const Piece& p : b.pieces)
+    if (p.line == 1 && p.col - 1 + pieceLength(p) > end) end = p.col - 1 + pieceLength(p);
   return end;
+}
+
+// Whether no two pieces of line 1 of `b` share a column (LineFormat writes
+// each piece once over a blank line, so a later piece cannot blank an
+// earlier one as the report output would).
+constexpr bool piecesApart(const Block& b) {
+  for (std::size_t i = 0; i < b.pieces.size(); ++i)
+    for (std::size_t j = i + 1; j < b.pieces.size(); ++j) {
+      const Piece& x = b.pieces[i];
+      const Piece& y = b.pieces[j];
+      if (x.line != 1 || y.line != 1) continue;
+      if (x.col < y.col + pieceLength(y) && y.col < x.col + pieceLength(x)) return false;
+    }
+  return true;
 }
 
 // Formats line 1 of a one-line block; the buffer is kept between lines.

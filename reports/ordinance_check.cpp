@@ -77,7 +77,7 @@ constexpr Piece kDetailPieces[] = {
 constexpr Block kDetail{1, kDetailPieces};
 // The detail line goes to the report whole (see list_lines.h).
 constexpr int kLineLength = lists::lineLength(kDetail);
-static_assert(kLineLength == 128);
+static_assert(kLineLength == 128 && lists::piecesApart(kDetail));
 constexpr Piece kWholeLinePieces[] = {field(1, 1, kLineLength)};
 constexpr Block kWholeLine{1, kWholeLinePieces};
 
