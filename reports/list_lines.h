@@ -60,7 +60,8 @@ constexpr bool piecesApart(const Block& b) {
   return true;
 }
 
-// Formats line 1 of a one-line block; the buffer is kept between lines.
+// Formats line 1 of a one-line detail block (page fields are not filled:
+// detail lines have none); the buffer is kept between lines.
 class LineFormat {
  public:
   explicit LineFormat(const Block& b) : block_(b), length_(static_cast<std::size_t>(lineLength(b))) {}

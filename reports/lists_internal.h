@@ -26,7 +26,7 @@ inline constexpr int kQueueSize = 1000;
 // queue position as it prints. Returns the last position printed, 0 (and
 // nothing printed) when `rin` names nobody.
 int printOrdinanceCheck(Program& p, PrintJob& job, int rin,
-                         const std::function<void(int)>& progress = {});
+                        const std::function<void(int)>& progress = {});
 
 // The year of a date (characters 8 to 11 read as a number; 0 when blank).
 int yearOf(std::string_view date);
