@@ -180,6 +180,16 @@ void BM_OrdinanceCheckPrinted(benchmark::State& state) {
   }
 }
 
+// The list alone, without the window.
+void BM_OrdinanceCheckPrintedQuietly(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) {
+    PrintJob job(*b.p);
+    lists::printOrdinanceCheck(*b.p, job, 1);
+    job.finish();
+  }
+}
+
 void BM_OrdinanceCheckBytesWritten(benchmark::State& state) {
   BenchDb& b = bench();
   for (auto _ : state) writeLines(*b.p, b.ordinanceBytes);
@@ -188,6 +198,7 @@ void BM_OrdinanceCheckBytesWritten(benchmark::State& state) {
 BENCHMARK(BM_NameListPrinted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameListBytesWritten)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdinanceCheckPrinted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinanceCheckPrintedQuietly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdinanceCheckBytesWritten)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time so that main can print the ratios: the median
@@ -221,11 +232,12 @@ int main(int argc, char** argv) {
   auto& t = reporter.times;
   const auto ratio = [&](const char* a, const char* b) {
     if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-    std::printf("%-30s / %-30s = %.2f\n", a, b, t[a] / t[b]);
+    std::printf("%-31s / %-29s = %.2f\n", a, b, t[a] / t[b]);
   };
   std::printf("\nRatios (target: within 3x of writing the same bytes):\n");
   ratio("BM_NameListPrinted", "BM_NameListBytesWritten");
   ratio("BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten");
+  ratio("BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten");
   std::printf("name list %zu bytes, ordinance check list %zu bytes\n", kl::bench().nameListBytes.size(),
               kl::bench().ordinanceBytes.size());
   benchmark::Shutdown();

@@ -113,10 +113,9 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
     const FixedString<32> born = placeName(db, christened ? ind.CHRPLACE : ind.BIRTHPLACE);
     const FixedString<32> died = placeName(db, buried ? ind.BURPLACE : ind.DEATHPLACE);
     report.print(kWholeLine,
-                 {line.format({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1],
-                               ind.MRIN[2] > 0 ? "*" : "", christened ? "c" : "",
-                               christened ? ind.CHRDATE : ind.BIRTHDATE, born, buried ? "b" : "",
-                               buried ? ind.BURDATE : ind.DEATHDATE, died})});
+                 line.whole({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
+                             christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
+                             buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died}));
   }
   report.close();
 }

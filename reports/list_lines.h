@@ -67,12 +67,19 @@ class LineFormat {
   explicit LineFormat(const Block& b) : block_(b), length_(static_cast<std::size_t>(lineLength(b))) {}
   // The line with `values` in the fields, in table order (as Report::print).
   std::string_view format(std::initializer_list<LineValue> values);
+  // The same line as the one value of a whole-line field, kept between
+  // lines so that its text keeps its room.
+  const Values& whole(std::initializer_list<LineValue> values) {
+    whole_[0].text.assign(format(values));
+    return whole_;
+  }
 
  private:
   const Block& block_;
   std::size_t length_;
   std::string line_;
   std::string formatted_;   // a field the report output formats
+  Values whole_{Value(std::string())};
 };
 
 }  // namespace kl::lists

@@ -93,7 +93,7 @@ constexpr ReportDef kReport{&kHeader, &kFooter, 61};
 
 // The line of the individual `ind` (RIN `rin`). Reads marriages and
 // children, so the caller passes a copy.
-std::string_view detailLine(Database& db, lists::LineFormat& line, int rin, const IndRecord& ind) {
+const Values& detailLine(Database& db, lists::LineFormat& line, int rin, const IndRecord& ind) {
   FixedString<11> spouseSealed;
   FixedString<3> spouseTemple;
   if (ind.MRIN[1] == 0) {
@@ -117,11 +117,21 @@ std::string_view detailLine(Database& db, lists::LineFormat& line, int rin, cons
       if (childrenSealed.blank() && !db.IND.SEALDATE.blank()) childrenSealed = db.IND.SEALDATE;
     }
   }
-  const std::string count =
-      formatField(sealed, 2, Format::kNumber) + "/" + formatField(total, 2, Format::kNumber);
-  return line.format({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                      ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
-                      spouseSealed, spouseTemple, childrenSealed, count});
+  // Sealed and total, each right-justified in two positions, joined by "/".
+  char count[] = "  /  ";
+  const auto two = [](char* at, int n) {
+    if (n > 99) {
+      at[0] = at[1] = '*';
+      return;
+    }
+    if (n >= 10) at[0] = static_cast<char>('0' + n / 10);
+    at[1] = static_cast<char>('0' + n % 10);
+  };
+  two(count, sealed);
+  two(count + 3, total);
+  return line.whole({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
+                     ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
+                     spouseSealed, spouseTemple, childrenSealed, std::string_view(count, 5)});
 }
 
 }  // namespace
@@ -162,7 +172,7 @@ int printOrdinanceCheck(Program& p, PrintJob& job, int rin, const std::function<
       append(father);
       append(mother);
     }
-    report.print(kWholeLine, {detailLine(db, line, at, ind)});
+    report.print(kWholeLine, detailLine(db, line, at, ind));
   }
   report.close();
   return r - 1;
