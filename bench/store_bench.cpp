@@ -72,7 +72,7 @@ kl::IndRecord person(int i) {
 
 void nameFiles(Database& db, const std::string& dir) {
   db.nameFilesIn(dir);
-  const auto files = db.dataFiles();
+  
 }
 
 // ---- SQLite side ---------------------------------------------------------------------

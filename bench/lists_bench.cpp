@@ -1,0 +1,245 @@
+// The list reports walk a whole file, so they must stay linear: the
+// alphabetical individual list at 32,767 individuals (NAME_KEY by position)
+// and the ordinance check list of a 15-generation tree (the same 32,767
+// people), each beside writing the same bytes to the same output in the same
+// run. Prints the ratios at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/screen/terminal_headless.h"
+#include "reports/lists_internal.h"
+
+namespace kl {
+namespace {
+
+constexpr int kPeople = 32767;   // 15 generations: 2^15 - 1
+constexpr int kPlaces = 50;
+
+// Individual i is the child of 2i (father) and 2i+1 (mother), married in
+// marriage i, as long as they exist. Names are scrambled so that name order
+// is not RIN order.
+struct BenchDb {
+  BenchDb();
+  ~BenchDb();
+
+  std::string dir;
+  HeadlessTerminal term;
+  std::unique_ptr<Program> p;
+  std::unique_ptr<Window> window;
+  std::string nameListBytes, ordinanceBytes;
+};
+
+constexpr Field kProgressFields[] = {
+    {.kind = FieldKind::kDisplay, .row = 6, .col = 21, .width = 4, .picture = Picture::kNumber}};
+constexpr WindowLayout kProgressWindow{.rows = 10, .cols = 28, .colour = 0x30, .fields = kProgressFields};
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+BenchDb::BenchDb() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kinledger-bench-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir = tmpl;
+  p = std::make_unique<Program>(term);
+  Database& db = p->db;
+  db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
+    std::fprintf(stderr, "fatal store error: %s %d %.*s\n", file.c_str(), code,
+                 static_cast<int>(text.size()), text.data());
+    std::exit(2);
+  });
+  db.nameFilesIn(dir);
+  p->takeFileNames();
+  p->START_PATH = dir;
+  if (!db.store.attach(dir)) throw std::runtime_error("attach failed");
+  for (StoreFile* f : db.dataFiles())
+    if (!f->create()) throw std::runtime_error("create failed");
+
+  for (int i = 1; i <= kPlaces; ++i) {
+    db.PLA.NAME = "Place number " + std::to_string(i);
+    db.PLACE.add();
+  }
+  for (int i = 1; i <= kPeople; ++i) {
+    IndRecord r{};
+    const unsigned scrambled = (static_cast<unsigned>(i) * 2654435761u) % 100000u;
+    r.NAME = "SURNAME" + std::to_string(scrambled) + "^Given " + std::to_string(i);
+    r.SEX = i % 2 ? "F" : "M";
+    r.BIRTHDATE = i % 3 ? "05 MAR 1851" : "";
+    r.CHRDATE = "06 MAR 1851";
+    r.BIRTHPLACE = static_cast<int16_t>(i % kPlaces + 1);
+    r.CHRPLACE = static_cast<int16_t>((i + 7) % kPlaces + 1);
+    r.DEATHDATE = i % 5 ? "10 JUN 1920" : "";
+    r.BURDATE = "12 JUN 1920";
+    r.DEATHPLACE = static_cast<int16_t>((i + 3) % kPlaces + 1);
+    r.BAPDATE = "01 JAN 1900";
+    r.BAPTEMP = "SLC";
+    r.ENDDATE = "02 JAN 1900";
+    r.ENDTEMP = "SLC";
+    if (2 * i + 1 <= kPeople) r.PAR_MRIN = static_cast<int16_t>(i);
+    if (i >= 2) r.MRIN[1] = static_cast<int16_t>(i / 2);
+    db.IND = r;
+    if (!db.INDIVID.add()) throw std::runtime_error("add failed");
+  }
+  for (int m = 1; 2 * m + 1 <= kPeople; ++m) {
+    MarRecord r{};
+    r.HUSBAND = static_cast<int16_t>(2 * m);
+    r.WIFE = static_cast<int16_t>(2 * m + 1);
+    r.SEALDATE = "03 JAN 1900";
+    r.SEALPLACE = "SLC";
+    r.CHILD[1] = static_cast<int16_t>(m);
+    db.MAR = r;
+    if (!db.MARRIAGE.add()) throw std::runtime_error("add failed");
+  }
+  db.USR.RTITLE = "The Benchmark Family";
+  db.USERID.add();
+  if (!db.store.commit()) throw std::runtime_error("commit failed");
+  db.DR.PORT = "out.txt";
+
+  window = std::make_unique<Window>(p->scr, kProgressWindow);
+  const std::string out = dir + "/out.txt";
+  {
+    PrintJob job(*p);
+    lists::printIndividualList(*p, job, lists::Order::kByName);
+    job.finish();
+  }
+  nameListBytes = fileBytes(out);
+  {
+    PrintJob job(*p);
+    lists::printOrdinanceCheck(*p, job, 1);
+    job.finish();
+  }
+  ordinanceBytes = fileBytes(out);
+}
+
+BenchDb::~BenchDb() {
+  window.reset();
+  p.reset();
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+BenchDb& bench() {
+  static BenchDb db;
+  return db;
+}
+
+// The same bytes written line by line to the same output.
+void writeLines(Program& p, const std::string& bytes) {
+  PrintJob job(p);
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t to = bytes.find('\n', from);
+    to = to == std::string::npos ? bytes.size() : to + 1;
+    job.write(std::string_view(bytes).substr(from, to - from));
+    from = to;
+  }
+  job.finish();
+}
+
+void BM_NameListPrinted(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) {
+    PrintJob job(*b.p);
+    lists::printIndividualList(*b.p, job, lists::Order::kByName);
+    job.finish();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(b.nameListBytes.size()));
+}
+
+void BM_NameListBytesWritten(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) writeLines(*b.p, b.nameListBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(b.nameListBytes.size()));
+}
+
+// As the window does: every 32nd queue position shown and presented.
+void BM_OrdinanceCheckPrinted(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) {
+    PrintJob job(*b.p);
+    lists::printOrdinanceCheck(*b.p, job, 1, [&](int r) {
+      if (r % 32 != 1) return;
+      b.window->show(1, static_cast<long>(r));
+      b.p->scr.refresh();
+    });
+    job.finish();
+  }
+}
+
+// The list alone, without the window.
+void BM_OrdinanceCheckPrintedQuietly(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) {
+    PrintJob job(*b.p);
+    lists::printOrdinanceCheck(*b.p, job, 1);
+    job.finish();
+  }
+}
+
+void BM_OrdinanceCheckBytesWritten(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) writeLines(*b.p, b.ordinanceBytes);
+}
+
+BENCHMARK(BM_NameListPrinted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameListBytesWritten)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinanceCheckPrinted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinanceCheckPrintedQuietly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinanceCheckBytesWritten)->Unit(benchmark::kMillisecond);
+
+// Keeps each benchmark's time so that main can print the ratios: the median
+// when the runs are repeated (--benchmark_repetitions=5 steadies a busy
+// machine), else the one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      const std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+        times[name] = r.GetAdjustedRealTime();
+        medians.insert(name);
+      } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
+        times[name] = r.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+  std::set<std::string> medians;
+};
+
+}  // namespace
+}  // namespace kl
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  kl::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto& t = reporter.times;
+  const auto ratio = [&](const char* a, const char* b) {
+    if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
+    std::printf("%-31s / %-29s = %.2f\n", a, b, t[a] / t[b]);
+  };
+  std::printf("\nRatios (target: within 3x of writing the same bytes):\n");
+  ratio("BM_NameListPrinted", "BM_NameListBytesWritten");
+  ratio("BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten");
+  ratio("BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten");
+  std::printf("name list %zu bytes, ordinance check list %zu bytes\n", kl::bench().nameListBytes.size(),
+              kl::bench().ordinanceBytes.size());
+  benchmark::Shutdown();
+  return 0;
+}
