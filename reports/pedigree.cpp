@@ -1,0 +1,347 @@
+// Pedigree charts: four generations on one page, from a table of charts to
+// print (F3), or the whole tree as numbered continuation charts (F4).
+#include <array>
+#include <string>
+
+#include "family/family.h"
+#include "foundation/base/keys.h"
+#include "foundation/data/record_rules.h"
+#include "reports/pedigree_internal.h"
+#include "reports/report_output.h"
+#include "reports/reports.h"
+
+namespace kl {
+
+namespace {
+
+// ----- The window ------------------------------------------------------------
+
+constexpr Text kTexts[] = {
+    {2, 10, "PEDIGREE CHARTS"},
+    {4, 7, "Begin  Chart   Same   On"},
+    {5, 9, "RIN    No.    as   Chart"},
+    {6, 4, "1"}, {7, 4, "2"}, {8, 4, "3"}, {9, 4, "4"}, {10, 4, "5"},
+    {11, 4, "6"}, {12, 4, "7"}, {13, 4, "8"}, {14, 4, "9"}, {15, 3, "10"},
+    {17, 4, "F1-Help          Esc-Quit"},
+    {18, 4, "F3-Print F4-Auto F5-NameSearch"},
+};
+enum TableField { kBeginRin = 1, kChartNo, kSameAs, kOnChart };
+constexpr Field kFields[] = {
+    {.kind = FieldKind::kEntry, .row = 6, .col = 7, .width = 5, .picture = Picture::kNumberZeros,
+     .highlight = 0x03, .count = 10, .group = 1},
+    {.kind = FieldKind::kEntry, .row = 6, .col = 14, .width = 5, .picture = Picture::kNumber,
+     .highlight = 0x03, .count = 10, .group = 1},
+    {.kind = FieldKind::kEntry, .row = 6, .col = 21, .width = 5, .picture = Picture::kNumber,
+     .highlight = 0x03, .count = 10, .group = 1},
+    {.kind = FieldKind::kEntry, .row = 6, .col = 28, .width = 5, .picture = Picture::kNumber,
+     .highlight = 0x03, .count = 10, .group = 1},
+};
+constexpr WindowLayout kWindow{.rows = 19, .cols = 34, .row = 6, .col = 45, .colour = 0x30,
+                               .help = "PED", .texts = kTexts, .fields = kFields};
+
+// The wait window: the table row being printed.
+constexpr Text kWaitTexts[] = {{2, 4, "Please wait while printing"}, {3, 11, "Page:"}};
+constexpr Field kWaitFields[] = {
+    {.kind = FieldKind::kDisplay, .row = 3, .col = 17, .width = 4, .picture = Picture::kNumber},
+};
+constexpr Area kWaitAreas[] = {{4, 4, 1, 1, 0x00, AreaKind::kSeeThrough}};
+constexpr WindowLayout kWaitWindow{.rows = 4, .cols = 31, .row = 8, .col = 32, .colour = 0x30,
+                                   .areas = kWaitAreas, .texts = kWaitTexts, .fields = kWaitFields};
+
+// ----- The report --------------------------------------------------------------
+
+constexpr Piece kHeaderPieces[] = {
+    field(1, 1, 80),                        // DR.SETUP1
+    field(2, 17, 50),                       // the report title, centred
+    text(3, 35, "PEDIGREE CHART"),
+    field(4, 1, 80),                        // DR.SETUP2
+    text(5, 1, "Name and Address of Submitter:"),
+    text(5, 56, "Date:"),
+    field(5, 62, 11),                       // today
+    text(5, 110, "Chart No:"),
+    field(5, 119, 4, Format::kNumber),      // CHART_NO
+    field(6, 3, 30),                        // USR.UNAME
+    field(7, 3, 30),                        // USR.UADD1
+    field(8, 3, 30),                        // USR.UADD2
+    text(9, 98, "No. 1 on this chart is"),
+    text(10, 3, "Phone:"),
+    field(10, 10, 14),                      // USR.PHONE
+    text(10, 98, "the same person as No."),
+    field(10, 121, 2, Format::kNumber),     // SAME_AS
+    text(11, 3, "Stake:"),
+    field(11, 10, 30),                      // USR.USTAKE
+    text(11, 98, "on chart No."),
+    field(11, 111, 4, Format::kNumber),     // ON_CHART
+    text(12, 6, "No:"),
+    field(12, 10, 30),                      // USR.STAKENO
+    rule(13, 1, "=", 131),
+};
+constexpr Block kHeader{14, kHeaderPieces};
+constexpr Piece kChartLinePieces[] = {field(1, 1, 130)};
+constexpr Block kChartLine{1, kChartLinePieces};
+constexpr Piece kClosingPieces[] = {rule(2, 1, "=", 131)};
+constexpr Block kClosing{2, kClosingPieces};
+constexpr Block kFooter{0, {}, true};
+constexpr ReportDef kReport{&kHeader, &kFooter, 61};
+
+// The chart line on which each person's block starts, persons 1 to 15.
+constexpr std::array<int, 16> kStartLine = {0, 23, 12, 40, 5, 19, 33, 47, 1, 9, 15, 23, 29, 37, 43, 51};
+constexpr int columnOf(int person) { return person < 4 ? 1 : person < 8 ? 2 : 3; }
+
+using Line = FixedString<42>;
+
+// A number as digits, zeros on the left to four (five digits stay five).
+std::string fourDigits(int n) {
+  std::string s = std::to_string(n < 0 ? -n : n);
+  if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
+  return n < 0 ? "-" + s : s;
+}
+
+std::string trimLeft(std::string s) {
+  const auto at = s.find_first_not_of(' ');
+  return at == std::string::npos ? std::string() : s.substr(at);
+}
+
+// Given names, surname, "-", the RIN, then dashes.
+Line nameLine(const IndRecord& ind, int rin) {
+  const NameParts n = splitName(ind.NAME.view());
+  return Line(trimLeft(trimLeft(n.given) + " " + n.surname + "-" + fourDigits(rin) + std::string(50, '-')));
+}
+
+std::string placeLine(Program& p, int number) {
+  return number == 0 ? std::string("Place: ") : "Place: " + placeName(p.db, number).str();
+}
+
+PedigreeTable& tableOf(Program& p) {
+  if (!p.pedigreeTable) p.pedigreeTable = std::make_shared<PedigreeTable>();
+  return *p.pedigreeTable;
+}
+
+// One chart: the persons, their texts and the 55 lines of the body.
+struct Chart {
+  Program& p;
+  PedigreeTable& t;
+  Array1<int16_t, 15> CHART_RIN{};
+  Array1<Array1<Line, 7>, 16> PERSON_TEXT{};
+
+  void blankForm(int n) {
+    auto& x = PERSON_TEXT[n];
+    x[1] = std::string(42, '-');
+    x[2] = " Born: ";
+    x[3] = "Place: ";
+    x[4] = " Marr: ";
+    x[5] = "Place: ";
+    x[6] = " Died: ";
+    x[7] = "Place: ";
+  }
+
+  // Lines 4 and 5 from marriage `mrin` (in the marriage buffer).
+  void marriageLines(int n, int mrin) {
+    PERSON_TEXT[n][4] = " Marr: " + p.db.MAR.MARDATE.str() + "   -" + fourDigits(mrin);
+    PERSON_TEXT[n][5] = placeLine(p, p.db.MAR.MARPLACE);
+  }
+
+  void personText(int n, int rin) {
+    const IndRecord ind = p.db.IND;
+    auto& x = PERSON_TEXT[n];
+    x[1] = nameLine(ind, rin);
+    if (ind.BIRTHDATE.blank() && !ind.CHRDATE.blank()) {
+      x[2] = "  Chr: " + ind.CHRDATE.str();
+      x[3] = placeLine(p, ind.CHRPLACE);
+    } else {
+      x[2] = " Born: " + ind.BIRTHDATE.str();
+      x[3] = placeLine(p, ind.BIRTHPLACE);
+    }
+    if (ind.DEATHDATE.blank() && !ind.BURDATE.blank()) {
+      x[6] = " Bur: " + ind.BURDATE.str();
+      x[7] = placeLine(p, ind.BURPLACE);
+    } else {
+      x[6] = " Died: " + ind.DEATHDATE.str();
+      x[7] = placeLine(p, ind.DEATHPLACE);
+    }
+    x[4] = " Marr: ";
+    x[5] = "Place: ";
+    if (n == 1) {
+      PERSON_TEXT[16][1] = std::string(42, '-');
+      const int mrin = ind.MRIN[1];
+      if (mrin <= 0) return;
+      readLiveMarriage(p.db, mrin);
+      marriageLines(1, mrin);
+      const int spouse = partnerOf(p.db.MAR, rin);
+      if (spouse != 0 && readLiveIndividual(p.db, spouse)) PERSON_TEXT[16][1] = nameLine(p.db.IND, spouse);
+      return;
+    }
+    // The marriage with the partner shown beside this person on the chart
+    // (the last one that matches).
+    const int chartPartner = n % 2 == 0 ? CHART_RIN[n + 1] : CHART_RIN[n - 1];
+    for (int e = 1; e <= 8 && ind.MRIN[e] != 0; ++e) {
+      const int mrin = ind.MRIN[e];
+      readLiveMarriage(p.db, mrin);
+      if (partnerOf(p.db.MAR, rin) == chartPartner) marriageLines(n, mrin);
+    }
+  }
+
+  void persons(int16_t begin) {
+    CHART_RIN[1] = begin;
+    for (int n = 1; n <= 15; ++n) {
+      const int rin = CHART_RIN[n];
+      // A RIN with no readable record is a blank form, never another person.
+      if (rin == 0 || !readLiveIndividual(p.db, rin)) {
+        blankForm(n);
+        continue;
+      }
+      const int parents = p.db.IND.PAR_MRIN;
+      if (n < 8 && parents != 0) {
+        const IndRecord keep = p.db.IND;
+        if (readLiveMarriage(p.db, parents)) {
+          CHART_RIN[2 * n] = p.db.MAR.HUSBAND;
+          CHART_RIN[2 * n + 1] = p.db.MAR.WIFE;
+        }
+        p.db.IND = keep;
+      }
+      personText(n, rin);
+    }
+  }
+
+  // The 55 lines of the chart body, each lead and three columns.
+  void body(Report& r) {
+    Array1<Line, 3> column{};
+    for (int L = 1; L <= 55; ++L) {
+      for (int n = 1; n <= 15; ++n)
+        if (kStartLine[n] == L) {
+          t.COLUMN_PERSON[columnOf(n)] = static_cast<int16_t>(n);
+          t.COLUMN_SUBLINE[columnOf(n)] = 1;
+        }
+      for (int c = 1; c <= 3; ++c) {
+        const int n = t.COLUMN_PERSON[c];
+        int s = t.COLUMN_SUBLINE[c];
+        std::string connector = n == 1 || (n > 0 && n % 2 == 0) ? "  | " : "    ";
+        if (c > 1 && connector == "  | ") {
+          const int left = t.COLUMN_PERSON[c - 1];
+          if (left > 0 && kStartLine[left] == L) connector = "--| ";
+        }
+        if (n > 0 && s == 1) {
+          column[c] = (n < 10 ? " " : "") + std::to_string(n) + "-" + PERSON_TEXT[n][1].str();
+        } else if (n > 0 && s > 1 && s < 8) {
+          column[c] = connector + PERSON_TEXT[n][s].str();
+        } else if (s > 7) {
+          column[c] = connector;
+        }
+        if (c == 3 && s == 2) {
+          std::string cont = "Cont ____";
+          if (t.CHART_MODE == 2 && n > 0 && CHART_RIN[n] != 0)
+            cont = "Cont  " + std::to_string(++t.NEXT_CONT_NO);
+          column[c] = column[c].str().substr(0, 33) + cont;
+        }
+        if (n > 1 && n % 2 == 1 && s == 3) s += 2;
+        t.COLUMN_SUBLINE[c] = static_cast<int16_t>(s + 1);
+      }
+      if (L == 31) column[1] = "  |" + PERSON_TEXT[16][1].str();
+      if (L == 32) column[1] = "  | Spouse";
+      std::string line;
+      line.reserve(130);
+      if (L == kStartLine[1]) {
+        line = column[1].str().substr(0, 4);
+        line += column[1].str().substr(4);
+        line += "    ";
+      } else {
+        line = "    ";
+        line += column[1].view();
+      }
+      line += column[2].view();
+      line += column[3].view();
+      r.print(kChartLine, {std::move(line)});
+    }
+  }
+};
+
+// Prints the chart of table row `row` as one report run of the job; in an
+// automatic run, appends a row for each great-grandparent shown.
+void printChart(Program& p, PedigreeTable& t, PrintJob& job, int row) {
+  const PedigreeTable::Row here = t.CHART_ROWS[row];
+  Chart chart{p, t};
+  chart.persons(here.BEGIN_RIN);
+
+  p.db.USERID.get(1);   // read again for every chart
+  const UsrRecord& u = p.db.USR;
+  Report r(job, kReport);
+  r.setHeader({p.db.DR.SETUP1, reportTitle(p), p.db.DR.SETUP2, reportToday(p), here.CHART_NO,
+               u.UNAME, u.UADD1, u.UADD2, u.PHONE, here.SAME_AS, u.USTAKE, here.ON_CHART, u.STAKENO});
+  r.header();
+  chart.body(r);
+  r.print(kClosing);
+
+  if (t.CHART_MODE == 2) {
+    for (int n = 8; n <= 15; ++n) {
+      if (chart.CHART_RIN[n] == 0) continue;
+      if (t.LAST_ROW >= 100) break;
+      ++t.LAST_ROW;
+      PedigreeTable::Row& next = t.CHART_ROWS[t.LAST_ROW];
+      next.CHART_NO = static_cast<int16_t>(t.CHART_ROWS[t.LAST_ROW - 1].CHART_NO + 1);
+      next.BEGIN_RIN = chart.CHART_RIN[n];
+      next.SAME_AS = static_cast<int16_t>(n);
+      next.ON_CHART = here.CHART_NO;
+    }
+  }
+  r.close();
+}
+
+// One print command: the manual run (F3, up to 20 rows) or the automatic run
+// (F4, the rows it generates, up to 100), one output for all its charts.
+void run(Program& p, PedigreeTable& t, bool automatic) {
+  readReportSettings(p);
+  Window wait(p.scr, kWaitWindow, popupParts(PopupStyle{.rows = 4, .cols = 31, .ruleRows = {}, .titleRow = 0}));
+  PrintJob job(p);
+  t.CHART_MODE = automatic ? 2 : 1;
+  if (automatic) {
+    t.LAST_ROW = 1;
+    t.NEXT_CONT_NO = t.CHART_ROWS[1].CHART_NO;
+  }
+  const int last = automatic ? 100 : 20;
+  for (int row = 1; row <= last; ++row) {
+    if (t.CHART_ROWS[row].BEGIN_RIN == 0) break;
+    if (automatic && row > t.LAST_ROW) break;
+    wait.show(1, static_cast<long>(row));
+    p.scr.refresh();
+    printChart(p, t, job, row);
+  }
+  job.finish();
+}
+
+}  // namespace
+
+void PEDIGREE(Program& p) {
+  PedigreeTable& t = tableOf(p);
+  for (int row = 1; row <= 10; ++row) t.CHART_ROWS[row] = {};
+  Window w(p.scr, kWindow, popupParts(PopupStyle{.rows = 19, .cols = 34, .ruleRows = {3, 16}}));
+  for (int e = 1; e <= 10; ++e) {
+    w.bind(kBeginRin, e, t.CHART_ROWS[e].BEGIN_RIN);
+    w.bind(kChartNo, e, t.CHART_ROWS[e].CHART_NO);
+    w.bind(kSameAs, e, t.CHART_ROWS[e].SAME_AS);
+    w.bind(kOnChart, e, t.CHART_ROWS[e].ON_CHART);
+  }
+  w.select(kBeginRin, 1);
+  for (;;) {
+    w.display();
+    const Accepted a = w.accept();
+    switch (a.key) {
+      case kEsc:
+        return;
+      case kF5:
+        if (a.field == kBeginRin) t.CHART_ROWS[a.element].BEGIN_RIN = NAMESEARCH(p, 0);
+        w.select(a.field, a.element);
+        break;
+      case kF3:
+      case kF4:
+        // What is typed counts, finished with Enter or not.
+        if (a.field >= kBeginRin && a.field <= kOnChart) w.update(a.field, a.element);
+        run(p, t, a.key == kF4);
+        w.select(kBeginRin, 1);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace kl
