@@ -1,6 +1,9 @@
 // Pedigree charts: four generations on one page, from a table of charts to
 // print (F3), or the whole tree as numbered continuation charts (F4).
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "family/family.h"
@@ -90,26 +93,88 @@ constexpr int columnOf(int person) { return person < 4 ? 1 : person < 8 ? 2 : 3;
 
 using Line = FixedString<42>;
 
-// A number as digits, zeros on the left to four (five digits stay five).
-std::string fourDigits(int n) {
-  std::string s = std::to_string(n < 0 ? -n : n);
-  if (s.size() < 4) s.insert(0, 4 - s.size(), '0');
-  return n < 0 ? "-" + s : s;
+// The persons whose blocks start on each line, as bits 1 to 15.
+constexpr std::array<uint16_t, 56> kStartsOn = [] {
+  std::array<uint16_t, 56> on{};
+  for (std::size_t n = 1; n <= 15; ++n)
+    on[static_cast<std::size_t>(kStartLine[n])] |= static_cast<uint16_t>(1u << n);
+  return on;
+}();
+
+// A short text built in place (no allocation); longer input is cut.
+struct Builder {
+  char b[128];
+  std::size_t n = 0;
+  void add(std::string_view s) {
+    for (char c : s)
+      if (n < sizeof b) b[n++] = c;
+  }
+  void add(char c, std::size_t count) {
+    while (count-- > 0 && n < sizeof b) b[n++] = c;
+  }
+  // A number as digits, zeros on the left to four (five digits stay five).
+  void fourDigits(int v) {
+    if (v < 0) {
+      add("-");
+      v = -v;
+    }
+    char d[8];
+    std::size_t k = 0;
+    do {
+      d[k++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    if (k < 4) add('0', 4 - k);
+    while (k > 0) add(d[--k], 1);
+  }
+  std::string_view view() const { return {b, n}; }
+};
+
+std::string_view clipRight(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+std::string_view clipLeft(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  return s;
 }
 
-std::string trimLeft(std::string s) {
-  const auto at = s.find_first_not_of(' ');
-  return at == std::string::npos ? std::string() : s.substr(at);
+// `a` then `b` into a 42-character text, cut or padded with blanks.
+void compose(Line& dst, std::string_view a, std::string_view b) {
+  const std::size_t na = std::min<std::size_t>(a.size(), 42);
+  const std::size_t nb = std::min<std::size_t>(b.size(), 42 - na);
+  std::memset(dst.b, ' ', 42);
+  for (std::size_t i = 0; i < na; ++i) dst.b[i] = a[i];
+  if (nb > 0) std::memcpy(dst.b + na, b.data(), nb);
 }
 
-// Given names, surname, "-", the RIN, then dashes.
+// "Place: " and the name of place `number` (alone for 0).
+void placeLine(Program& p, Line& dst, int number) {
+  if (number == 0) {
+    compose(dst, "Place: ", {});
+    return;
+  }
+  const FixedString<32> name = placeName(p.db, number);
+  compose(dst, "Place: ", name.view());
+}
+
+// Given names, surname, "-", the RIN, then dashes; leading blanks dropped.
 Line nameLine(const IndRecord& ind, int rin) {
-  const NameParts n = splitName(ind.NAME.view());
-  return Line(trimLeft(trimLeft(n.given) + " " + n.surname + "-" + fourDigits(rin) + std::string(50, '-')));
-}
-
-std::string placeLine(Program& p, int number) {
-  return number == 0 ? std::string("Place: ") : "Place: " + placeName(p.db, number).str();
+  const std::string_view stored = ind.NAME.view();
+  const auto caret = stored.find('^');
+  const bool split = caret != std::string_view::npos;
+  const std::string_view surname = split ? clipRight(stored.substr(0, caret)) : std::string_view();
+  const std::string_view given = clipLeft(clipRight(split ? stored.substr(caret + 1) : stored));
+  Builder line;
+  line.add(given);
+  line.add(" ");
+  line.add(surname);
+  line.add("-");
+  line.fourDigits(rin);
+  line.add('-', 50);
+  Line out;
+  compose(out, clipLeft(line.view()), {});
+  return out;
 }
 
 PedigreeTable& tableOf(Program& p) {
@@ -137,8 +202,12 @@ struct Chart {
 
   // Lines 4 and 5 from marriage `mrin` (in the marriage buffer).
   void marriageLines(int n, int mrin) {
-    PERSON_TEXT[n][4] = " Marr: " + p.db.MAR.MARDATE.str() + "   -" + fourDigits(mrin);
-    PERSON_TEXT[n][5] = placeLine(p, p.db.MAR.MARPLACE);
+    Builder marr;
+    marr.add(p.db.MAR.MARDATE.view());
+    marr.add("   -");
+    marr.fourDigits(mrin);
+    compose(PERSON_TEXT[n][4], " Marr: ", marr.view());
+    placeLine(p, PERSON_TEXT[n][5], p.db.MAR.MARPLACE);
   }
 
   void personText(int n, int rin) {
@@ -146,21 +215,21 @@ struct Chart {
     auto& x = PERSON_TEXT[n];
     x[1] = nameLine(ind, rin);
     if (ind.BIRTHDATE.blank() && !ind.CHRDATE.blank()) {
-      x[2] = "  Chr: " + ind.CHRDATE.str();
-      x[3] = placeLine(p, ind.CHRPLACE);
+      compose(x[2], "  Chr: ", ind.CHRDATE.view());
+      placeLine(p, x[3], ind.CHRPLACE);
     } else {
-      x[2] = " Born: " + ind.BIRTHDATE.str();
-      x[3] = placeLine(p, ind.BIRTHPLACE);
+      compose(x[2], " Born: ", ind.BIRTHDATE.view());
+      placeLine(p, x[3], ind.BIRTHPLACE);
     }
     if (ind.DEATHDATE.blank() && !ind.BURDATE.blank()) {
-      x[6] = " Bur: " + ind.BURDATE.str();
-      x[7] = placeLine(p, ind.BURPLACE);
+      compose(x[6], " Bur: ", ind.BURDATE.view());
+      placeLine(p, x[7], ind.BURPLACE);
     } else {
-      x[6] = " Died: " + ind.DEATHDATE.str();
-      x[7] = placeLine(p, ind.DEATHPLACE);
+      compose(x[6], " Died: ", ind.DEATHDATE.view());
+      placeLine(p, x[7], ind.DEATHPLACE);
     }
-    x[4] = " Marr: ";
-    x[5] = "Place: ";
+    compose(x[4], " Marr: ", {});
+    compose(x[5], "Place: ", {});
     if (n == 1) {
       PERSON_TEXT[16][1] = std::string(42, '-');
       const int mrin = ind.MRIN[1];
@@ -206,53 +275,58 @@ struct Chart {
   // The 55 lines of the chart body, each lead and three columns.
   void body(Report& r) {
     Array1<Line, 3> column{};
+    char line[130];
     for (int L = 1; L <= 55; ++L) {
-      for (int n = 1; n <= 15; ++n)
-        if (kStartLine[n] == L) {
-          t.COLUMN_PERSON[columnOf(n)] = static_cast<int16_t>(n);
-          t.COLUMN_SUBLINE[columnOf(n)] = 1;
-        }
+      for (unsigned on = kStartsOn[static_cast<std::size_t>(L)]; on != 0; on &= on - 1) {
+        const int n = std::countr_zero(on);
+        t.COLUMN_PERSON[columnOf(n)] = static_cast<int16_t>(n);
+        t.COLUMN_SUBLINE[columnOf(n)] = 1;
+      }
       for (int c = 1; c <= 3; ++c) {
         const int n = t.COLUMN_PERSON[c];
         int s = t.COLUMN_SUBLINE[c];
-        std::string connector = n == 1 || (n > 0 && n % 2 == 0) ? "  | " : "    ";
+        std::string_view connector = n == 1 || (n > 0 && n % 2 == 0) ? "  | " : "    ";
         if (c > 1 && connector == "  | ") {
           const int left = t.COLUMN_PERSON[c - 1];
           if (left > 0 && kStartLine[left] == L) connector = "--| ";
         }
         if (n > 0 && s == 1) {
-          column[c] = (n < 10 ? " " : "") + std::to_string(n) + "-" + PERSON_TEXT[n][1].str();
+          char number[4] = {' ', static_cast<char>('0' + n % 10), '-', 0};
+          if (n >= 10) {
+            number[0] = static_cast<char>('0' + n / 10);
+          }
+          compose(column[c], {number, 3}, PERSON_TEXT[n][1].view());
         } else if (n > 0 && s > 1 && s < 8) {
-          column[c] = connector + PERSON_TEXT[n][s].str();
+          compose(column[c], connector, PERSON_TEXT[n][s].view());
         } else if (s > 7) {
-          column[c] = connector;
+          compose(column[c], connector, {});
         }
         if (c == 3 && s == 2) {
           std::string cont = "Cont ____";
           if (t.CHART_MODE == 2 && n > 0 && CHART_RIN[n] != 0)
             cont = "Cont  " + std::to_string(++t.NEXT_CONT_NO);
-          column[c] = column[c].str().substr(0, 33) + cont;
+          // The first 33 characters stay; the label fills the rest.
+          for (std::size_t i = 33; i < 42; ++i) column[c].b[i] = i - 33 < cont.size() ? cont[i - 33] : ' ';
         }
         if (n > 1 && n % 2 == 1 && s == 3) s += 2;
         t.COLUMN_SUBLINE[c] = static_cast<int16_t>(s + 1);
       }
-      if (L == 31) column[1] = "  |" + PERSON_TEXT[16][1].str();
-      if (L == 32) column[1] = "  | Spouse";
-      std::string line;
-      line.reserve(130);
+      if (L == 31) compose(column[1], "  |", PERSON_TEXT[16][1].view());
+      if (L == 32) compose(column[1], "  | Spouse", {});
+      // Person 1's line starts in the lead: column 1 moves left by four.
       if (L == kStartLine[1]) {
-        line = column[1].str().substr(0, 4);
-        line += column[1].str().substr(4);
-        line += "    ";
+        std::memcpy(line, column[1].b, 42);
+        std::memset(line + 42, ' ', 4);
       } else {
-        line = "    ";
-        line += column[1].view();
+        std::memset(line, ' ', 4);
+        std::memcpy(line + 4, column[1].b, 42);
       }
-      line += column[2].view();
-      line += column[3].view();
-      r.print(kChartLine, {std::move(line)});
+      std::memcpy(line + 46, column[2].b, 42);
+      std::memcpy(line + 88, column[3].b, 42);
+      r.print(kChartLine, {std::string_view(line, sizeof line)});
     }
   }
+
 };
 
 // Prints the chart of table row `row` as one report run of the job; in an
