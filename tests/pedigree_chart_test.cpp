@@ -301,6 +301,39 @@ TEST(PedigreeChart, AutomaticRunFollowsTheTree) {
   EXPECT_EQ(chartLine(lines, 5, 2).substr(121), "Cont ____");
 }
 
+// A full tree of ten generations has more great-grandparents than the
+// table holds: rows stop at 100, the labels count on.
+TEST(PedigreeChart, AutomaticRunStopsAtRow100) {
+  Family f;
+  constexpr int kPeople = 1023;   // person i's parents are 2i and 2i+1
+  for (int i = 1; i <= kPeople; ++i) {
+    clearRecord(f.p.db.IND);
+    f.p.db.IND.NAME = "TREE^No" + std::to_string(i);
+    f.p.db.IND.SEX = i % 2 == 0 || i == 1 ? "M" : "F";
+    if (2 * i + 1 <= kPeople) f.p.db.IND.PAR_MRIN = i;
+    if (i >= 2) f.p.db.IND.MRIN[1] = i / 2;
+    f.p.db.INDIVID.add();
+  }
+  for (int m = 1; 2 * m + 1 <= kPeople; ++m) {
+    clearRecord(f.p.db.MAR);
+    f.p.db.MAR.HUSBAND = 2 * m;
+    f.p.db.MAR.WIFE = 2 * m + 1;
+    f.p.db.MAR.CHILD[1] = m;
+    f.p.db.MARRIAGE.add();
+  }
+  f.p.db.store.commit();
+  f.chart(1, 1, kF4);
+  const PedigreeTable& t = *f.p.pedigreeTable;
+  EXPECT_EQ(t.CHART_ROWS[100].CHART_NO, 100);
+  EXPECT_EQ(t.CHART_ROWS[100].SAME_AS, 10);   // the third of chart 13's
+  EXPECT_EQ(t.CHART_ROWS[100].ON_CHART, 13);
+  const auto lines = linesOf(f.host.lastBytes());
+  ASSERT_EQ(lines.size(), 100u * 75 + 1);
+  EXPECT_EQ(chartLine(lines, 13, 2).substr(121), "Cont  98 ");
+  EXPECT_EQ(chartLine(lines, 73, 52).substr(121), "Cont  585");
+  EXPECT_EQ(chartLine(lines, 100, 52).substr(121), "Cont ____");
+}
+
 TEST(PedigreeChart, EdgeCases) {
   // Row 1 empty: neither run prints.
   {
@@ -365,6 +398,30 @@ TEST(PedigreeChart, ManualRunOfSeveralRows) {
   ASSERT_EQ(lines.size(), 20u * 75 + 1);
   EXPECT_EQ(lines[75 * 19 + 4].substr(109), "Chart No:  20");
   EXPECT_EQ(t.CHART_ROWS[25].BEGIN_RIN, john);
+}
+
+// 19 x 34 at screen row 6, column 45: window column c is screen column c + 44.
+TEST(PedigreeChart, Window) {
+  Family f;
+  EXPECT_THROW(PEDIGREE(f.p), ScriptEnded);
+  const std::string blank(80, ' ');
+  using test::at;
+  using test::rep;
+  EXPECT_EQ(f.row(6), at(blank, 46, rep("▀", 33)));
+  EXPECT_EQ(f.attrs(6), test::attrRow({{46, 78, "3C"}}));
+  EXPECT_EQ(f.row(7), at(blank, 54, "PEDIGREE CHARTS"));
+  EXPECT_EQ(f.attrs(7), test::attrRow({{46, 78, "3E"}}));
+  EXPECT_EQ(f.row(8), at(blank, 46, rep("─", 33)));
+  EXPECT_EQ(f.row(9), at(blank, 51, "Begin  Chart   Same   On"));
+  EXPECT_EQ(f.row(10), at(blank, 53, "RIN    No.    as   Chart"));
+  const std::string row1 = at(at(at(at(at(blank, 48, "1"), 51, "00000"), 58, "    0"), 65, "    0"), 72, "    0");
+  EXPECT_EQ(f.row(11), row1);
+  EXPECT_EQ(f.attrs(11), test::attrRow({{46, 78, "30"}, {51, 55, "03"}}));
+  EXPECT_EQ(f.row(20).substr(46, 2), "10");
+  EXPECT_EQ(f.row(21), at(blank, 46, rep("─", 33)));
+  EXPECT_EQ(f.row(22), at(blank, 48, "F1-Help          Esc-Quit"));
+  EXPECT_EQ(f.row(23), at(blank, 48, "F3-Print F4-Auto F5-NameSearch"));
+  EXPECT_EQ(f.attrs(24), test::attrRow({}));
 }
 
 }  // namespace
