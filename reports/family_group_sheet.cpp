@@ -1,7 +1,6 @@
 // Family group sheets: for each marriage of a list of up to 30, the husband
 // and the wife, up to 20 children on up to three pages, the notes and the
 // submitter block.
-#include <array>
 #include <string>
 #include <vector>
 
@@ -359,8 +358,6 @@ struct Sheet {
   }
 };
 
-}  // namespace
-
 // The sheet of marriage `m` as one report run of `job`; nothing for an MRIN
 // outside the file.
 void printFamilyGroupSheet(Program& p, PrintJob& job, int m) {
@@ -370,6 +367,8 @@ void printFamilyGroupSheet(Program& p, PrintJob& job, int m) {
   sheet.print();
   r.close();
 }
+
+}  // namespace
 
 void FGSREPORT(Program& p) {
   Array1<int16_t, 30> SHEET_MRINS{};

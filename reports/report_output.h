@@ -9,14 +9,15 @@
 //            field(1, 1, 80),                        // DR.SETUP1
 //            field(2, 17, 50),                       // the title, centred already
 //            text(3, 35, "PEDIGREE CHART"),
-//            rule(13, 1, '=', 131),
+//            rule(13, 1, "=", 131),                  // 131 "="
 //            pageField(5, 119, 3),                   // the page counter, filled in
 //        };
 //        constexpr Block kHeader{14, kHeaderPieces};          // 14 lines
 //        constexpr Block kFooter{0, {}, /*eject=*/true};      // page eject only
 //        constexpr ReportDef kReport{&kHeader, &kFooter, 61};  // 61 lines a page
 //      A line with no piece is a blank line. Fields take their values in table
-//      order (a page field takes none).
+//      order (a page field takes none); field(l, c, 5, Format::kZeros) prints
+//      a RIN as 00012, Format::kNumber a count with leading blanks.
 //
 //   2. One print command (one key that prints, however many sheets or charts)
 //      is one PrintJob: it opens the output named by DR.PORT at the first byte
@@ -29,7 +30,8 @@
 //        PrintJob job(p);
 //        Report r(job, kReport);
 //        r.setHeader({p.db.DR.SETUP1, reportTitle(p), ...});   // kept for every page
-//        r.header();                       // optional: opens and prints the header
+//        r.header();                       // opens and prints the header; a list
+//                                          // must call it to print an empty page
 //        r.print(kDetail, {rin, name});    // breaks the page first when it would not fit
 //        r.close();                        // pads and ejects the last page
 //        ... more runs on the same job ...
