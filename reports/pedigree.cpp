@@ -190,14 +190,10 @@ struct Chart {
   Array1<Array1<Line, 7>, 16> PERSON_TEXT{};
 
   void blankForm(int n) {
+    static constexpr std::string_view kForm[] = {" Born: ", "Place: ", " Marr: ", "Place: ", " Died: ", "Place: "};
     auto& x = PERSON_TEXT[n];
-    x[1] = std::string(42, '-');
-    x[2] = " Born: ";
-    x[3] = "Place: ";
-    x[4] = " Marr: ";
-    x[5] = "Place: ";
-    x[6] = " Died: ";
-    x[7] = "Place: ";
+    std::memset(x[1].b, '-', 42);
+    for (int line = 2; line <= 7; ++line) compose(x[line], kForm[line - 2], {});
   }
 
   // Lines 4 and 5 from marriage `mrin` (in the marriage buffer).
@@ -231,7 +227,7 @@ struct Chart {
     compose(x[4], " Marr: ", {});
     compose(x[5], "Place: ", {});
     if (n == 1) {
-      PERSON_TEXT[16][1] = std::string(42, '-');
+      std::memset(PERSON_TEXT[16][1].b, '-', 42);
       const int mrin = ind.MRIN[1];
       if (mrin <= 0) return;
       readLiveMarriage(p.db, mrin);
