@@ -236,7 +236,16 @@ TEST(FamilyGroupSheet, OtherMarriagesInSummaryAndNotes) {
   f.p.db.INDIVID.get(tom);
   f.p.db.IND.CHRDATE = "4 APR 1930";   // no birth date: the christening shows
   f.p.db.INDIVID.put();
-  const int16_t m = f.marriageOf(john, mary, {tom});
+  const int16_t kim = f.person("SMITH^Kim", "F", "9 SEP 1932");
+  f.p.db.INDIVID.get(kim);
+  f.p.db.IND.CHRDATE = "1 OCT 1932";   // both: a child shows the birth
+  f.p.db.INDIVID.put();
+  f.p.db.INDIVID.get(mary);
+  f.p.db.IND.BIRTHDATE = "3 MAR 1901";
+  f.p.db.IND.CHRDATE = "4 MAR 1901";   // both: the wife shows both lines
+  f.p.db.INDIVID.put();
+  f.p.db.store.commit();
+  const int16_t m = f.marriageOf(john, mary, {tom, kim});
   const char* wives[] = {"Two", "Three", "Four", "Five"};
   for (const char* w : wives) f.marriage(john, f.person(std::string("WIFE^") + w, "F"));
   const int16_t sue = f.person("BLACK^Sue", "F");
@@ -246,19 +255,22 @@ TEST(FamilyGroupSheet, OtherMarriagesInSummaryAndNotes) {
   f.print({m});
 
   const auto lines = linesOf(f.host.lastBytes());
-  // John: MRIN 1 the sheet's; 2-5 with the wives (RINs 4-7).
+  EXPECT_EQ(lines[19].substr(0, 17), "Born: 3 MAR 1901 ");
+  EXPECT_EQ(lines[20].substr(0, 17), " Chr: 4 MAR 1901 ");
+  EXPECT_EQ(lines[36].substr(0, 21), "---- Born: 9 SEP 1932");
+  // John: MRIN 1 the sheet's; 2-5 with the wives (RINs 5-8).
   EXPECT_EQ(lines[15], line({{1, "Other"}, {7, "Wives   "}, {15, ":"},
-                             {17, pad("  2. 0002:Two WIFE-0004  3. 0003:Three WIFE-0005  (See Notes)", 88)}}));
+                             {17, pad("  2. 0002:Two WIFE-0005  3. 0003:Three WIFE-0006  (See Notes)", 88)}}));
   // Tom's block: spouse Sue, his christening on the birth line.
   EXPECT_EQ(lines[30].substr(0, 101), line({{2, " 1"}, {4, ". Name:"}, {12, pad("Tom SMITH-0003", 38)},
-                                            {56, "Spouse:"}, {64, pad("Sue BLACK-0008", 38)}}));
+                                            {56, "Spouse:"}, {64, pad("Sue BLACK-0009", 38)}}));
   EXPECT_EQ(lines[31].substr(0, 21), "----  Chr: 4 APR 1930");
   EXPECT_EQ(lines[32].substr(0, 10), "  M  Marr:");
   const std::size_t notes = 5 + 11 + 10 + 4 + 29 + 1;
   EXPECT_EQ(lines[notes - 1], "==NOTES" + std::string(99, '='));
-  EXPECT_EQ(lines[notes], pad("John SMITH-0001", 35) + pad("OthMarr: 4. 0004:Four WIFE-0006", 70));
-  EXPECT_EQ(lines[notes + 1], blanks(35) + pad("OthMarr: 5. 0005:Five WIFE-0007", 70));
-  EXPECT_EQ(lines[notes + 2], pad("Tom SMITH-0003", 35) + pad("OthMarr: 2. 0007:Ann GREY-0009", 70));
+  EXPECT_EQ(lines[notes], pad("John SMITH-0001", 35) + pad("OthMarr: 4. 0004:Four WIFE-0007", 70));
+  EXPECT_EQ(lines[notes + 1], blanks(35) + pad("OthMarr: 5. 0005:Five WIFE-0008", 70));
+  EXPECT_EQ(lines[notes + 2], pad("Tom SMITH-0003", 35) + pad("OthMarr: 2. 0007:Ann GREY-0010", 70));
   for (std::size_t i = notes + 3; i < notes + 12; ++i) EXPECT_EQ(lines[i], "") << i;
   EXPECT_EQ(lines[notes + 12], kEq);   // the submitter block
 }
