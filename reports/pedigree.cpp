@@ -106,11 +106,14 @@ struct Builder {
   char b[128];
   std::size_t n = 0;
   void add(std::string_view s) {
-    for (char c : s)
-      if (n < sizeof b) b[n++] = c;
+    const std::size_t k = std::min(s.size(), sizeof b - n);
+    if (k > 0) std::memcpy(b + n, s.data(), k);
+    n += k;
   }
   void add(char c, std::size_t count) {
-    while (count-- > 0 && n < sizeof b) b[n++] = c;
+    const std::size_t k = std::min(count, sizeof b - n);
+    std::memset(b + n, c, k);
+    n += k;
   }
   // A number as digits, zeros on the left to four (five digits stay five).
   void fourDigits(int v) {
@@ -144,7 +147,7 @@ void compose(Line& dst, std::string_view a, std::string_view b) {
   const std::size_t na = std::min<std::size_t>(a.size(), 42);
   const std::size_t nb = std::min<std::size_t>(b.size(), 42 - na);
   std::memset(dst.b, ' ', 42);
-  for (std::size_t i = 0; i < na; ++i) dst.b[i] = a[i];
+  if (na > 0) std::memcpy(dst.b, a.data(), na);
   if (nb > 0) std::memcpy(dst.b + na, b.data(), nb);
 }
 

@@ -220,6 +220,14 @@ void Report::write(const Block& b, std::span<const Value> v) {
       const std::size_t n = piece.width > 0    ? static_cast<std::size_t>(piece.width)
                             : piece.repeat > 0 ? static_cast<std::size_t>(piece.repeat)
                                                : piece.text.size();
+      // A text field at the end of the line so far is appended as it is.
+      if (at == out.size() && piece.width > 0 && piece.format == Format::kText && next < v.size() &&
+          !v[next].isNumber) {
+        const std::string_view t = v[next++].text().substr(0, n);
+        out.append(t);
+        out.append(n - t.size(), ' ');
+        continue;
+      }
       if (out.size() < at + n) out.resize(at + n, ' ');
       char* to = out.data() + at;
       if (piece.width > 0) {
