@@ -67,10 +67,10 @@ class LineFormat {
   explicit LineFormat(const Block& b) : block_(b), length_(static_cast<std::size_t>(lineLength(b))) {}
   // The line with `values` in the fields, in table order (as Report::print).
   std::string_view format(std::initializer_list<LineValue> values);
-  // The same line as the one value of a whole-line field, kept between
-  // lines so that its text keeps its room.
+  // The same line as the one value of a whole-line field; it views the
+  // line's buffer, so it holds until the next line is formatted.
   const Values& whole(std::initializer_list<LineValue> values) {
-    whole_[0].text.assign(format(values));
+    whole_[0] = Value(format(values));
     return whole_;
   }
 
@@ -79,7 +79,7 @@ class LineFormat {
   std::size_t length_;
   std::string line_;
   std::string formatted_;   // a field the report output formats
-  Values whole_{Value(std::string())};
+  Values whole_{Value(std::string_view())};
 };
 
 }  // namespace kl::lists

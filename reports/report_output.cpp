@@ -3,47 +3,59 @@
 #include "reports/report_output.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "foundation/screen/screen.h"
 
 namespace kl {
 namespace {
 
-constexpr char kLF = '\x0A';
 constexpr char kCR = '\x0D';
-constexpr char kFF = '\x0C';
 constexpr std::size_t kFlushAt = 1 << 16;
-
-std::string digits(long long n) {
-  std::string s;
-  unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
-  do {
-    s.insert(s.begin(), static_cast<char>('0' + u % 10));
-    u /= 10;
-  } while (u != 0);
-  return s;
-}
 
 }  // namespace
 
-std::string formatField(const Value& v, int width, Format format) {
-  if (width <= 0) return {};
+void formatFieldInto(char* out, const Value& v, int width, Format format) {
+  if (width <= 0) return;
   const auto w = static_cast<std::size_t>(width);
   if (format == Format::kText || !v.isNumber) {
-    std::string s = v.text.substr(0, w);
-    s.resize(w, ' ');
-    if (format != Format::kText) {   // a text in a number field: right-justified
-      std::string t = v.text.substr(0, w);
-      s = std::string(w - t.size(), ' ') + t;
-    }
-    return s;
+    const std::string_view t = v.text().substr(0, w);
+    // A text in a number field is right-justified like a number.
+    const std::size_t lead = format == Format::kText ? 0 : w - t.size();
+    std::memset(out, ' ', w);
+    if (!t.empty()) std::memcpy(out + lead, t.data(), t.size());
+    return;
   }
+  char d[24];
+  std::size_t n = 0;
+  unsigned long long u = v.number < 0 ? 0ULL - static_cast<unsigned long long>(v.number)
+                                      : static_cast<unsigned long long>(v.number);
+  do {
+    d[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
   const bool negative = v.number < 0;
-  std::string d = digits(v.number);
-  const std::size_t need = d.size() + (negative ? 1 : 0);
-  if (need > w) return std::string(w, '*');
-  if (format == Format::kZeros) return (negative ? "-" : "") + std::string(w - need, '0') + d;
-  return std::string(w - need, ' ') + (negative ? "-" : "") + d;
+  const std::size_t need = n + (negative ? 1 : 0);
+  if (need > w) {
+    std::memset(out, '*', w);
+    return;
+  }
+  std::size_t at = 0;
+  if (format == Format::kZeros) {
+    if (negative) out[at++] = '-';
+    while (at < w - n) out[at++] = '0';
+  } else {
+    while (at < w - need) out[at++] = ' ';
+    if (negative) out[at++] = '-';
+  }
+  while (n > 0) out[at++] = d[--n];
+}
+
+std::string formatField(const Value& v, int width, Format format) {
+  if (width <= 0) return {};
+  std::string s(static_cast<std::size_t>(width), ' ');
+  formatFieldInto(s.data(), v, width, format);
+  return s;
 }
 
 std::string reportDate(const Date& d) {
@@ -92,13 +104,21 @@ PrintJob::~PrintJob() {
 }
 
 void PrintJob::write(std::string_view bytes) {
-  if (finished_) return;
-  if (!out_) {
+  pending().append(bytes);
+  written();
+}
+
+std::string& PrintJob::pending() {
+  if (!out_ && !finished_) {
     out_ = p_.host.openOutput(p_.db.DR.PORT.view(), p_.START_PATH, p_.db.store.dataDirectory());
     buffer_.reserve(kFlushAt * 2);
   }
-  buffer_.append(bytes);
-  if (buffer_.size() >= kFlushAt) flush();
+  return buffer_;
+}
+
+void PrintJob::written() {
+  if (finished_) buffer_.clear();   // nothing goes out after the end
+  else if (buffer_.size() >= kFlushAt) flush();
 }
 
 void PrintJob::flush() {
@@ -156,7 +176,7 @@ void Report::printHeader() {
 void Report::printFooter() {
   std::string pad(1, kCR);
   if (def_.pageLength != 0 && lines_ <= def_.pageLength)
-    pad.append(static_cast<std::size_t>(def_.pageLength - lines_), kLF);
+    pad.append(static_cast<std::size_t>(def_.pageLength - lines_), '\x0A');
   job_.write(pad);
   if (def_.footer) {
     write(*def_.footer, footerValues_);
@@ -164,7 +184,7 @@ void Report::printFooter() {
   }
 }
 
-void Report::print(const Block& b, const Values& v) {
+void Report::print(const Block& b, std::span<const Value> v) {
   if (!open_) open();
   if (def_.pageLength != 0 && lines_ + b.lines > def_.pageLength) {
     printFooter();
@@ -183,45 +203,53 @@ void Report::close() {
 // The bytes of a block: the first line and LF; each further line CR, its
 // text and LF (a blank line a bare LF); then CR CR, or for an ejecting
 // footer CR FF CR CR (FF CR CR when it has no lines).
-void Report::write(const Block& b, const Values& v) {
-  std::string out;
+void Report::write(const Block& b, std::span<const Value> v) {
+  std::string& out = job_.pending();
   std::size_t next = 0;   // the next value
   for (int line = 1; line <= b.lines; ++line) {
-    line_.clear();
     bool any = false;
+    std::size_t start = out.size();
     for (const Piece& piece : b.pieces) {
       if (piece.line != line) continue;
+      if (!any && line > 1) {
+        out += kCR;
+        ++start;
+      }
       any = true;
-      std::string s;
+      const std::size_t at = start + static_cast<std::size_t>(std::max(piece.col, 1) - 1);
+      const std::size_t n = piece.width > 0    ? static_cast<std::size_t>(piece.width)
+                            : piece.repeat > 0 ? static_cast<std::size_t>(piece.repeat)
+                                               : piece.text.size();
+      // A text field at the end of the line so far is appended as it is.
+      if (at == out.size() && piece.width > 0 && piece.format == Format::kText && next < v.size() &&
+          !v[next].isNumber) {
+        const std::string_view t = v[next++].text().substr(0, n);
+        out.append(t);
+        out.append(n - t.size(), ' ');
+        continue;
+      }
+      if (out.size() < at + n) out.resize(at + n, ' ');
+      char* to = out.data() + at;
       if (piece.width > 0) {
         if (piece.format == Format::kPage)
-          s = formatField(Value(page_), piece.width, Format::kNumber);
+          formatFieldInto(to, Value(page_), piece.width, Format::kNumber);
+        else if (next < v.size())
+          formatFieldInto(to, v[next++], piece.width, piece.format);
         else
-          s = next < v.size() ? formatField(v[next++], piece.width, piece.format)
-                              : std::string(static_cast<std::size_t>(piece.width), ' ');
+          std::memset(to, ' ', n);
       } else if (piece.repeat > 0) {
-        s.assign(static_cast<std::size_t>(piece.repeat), piece.text.empty() ? ' ' : piece.text[0]);
-      } else {
-        s = piece.text;
+        std::memset(to, piece.text.empty() ? ' ' : piece.text[0], n);
+      } else if (n > 0) {
+        std::memcpy(to, piece.text.data(), n);
       }
-      const std::size_t at = static_cast<std::size_t>(std::max(piece.col, 1) - 1);
-      if (line_.size() < at + s.size()) line_.resize(at + s.size(), ' ');
-      line_.replace(at, s.size(), s);
     }
-    if (line > 1 && any) out += kCR;
-    out += line_;
-    out += kLF;
+    out += '\x0A';
   }
-  if (b.eject) {
-    if (b.lines > 0) out += kCR;
-    out += kFF;
-    out += kCR;
-    out += kCR;
-  } else if (b.lines > 0) {
-    out += kCR;
-    out += kCR;
-  }
-  job_.write(out);
+  if (b.eject)
+    out += b.lines > 0 ? std::string_view("\r\f\r\r") : std::string_view("\f\r\r");
+  else if (b.lines > 0)
+    out += "\r\r";
+  job_.written();
 }
 
 }  // namespace kl

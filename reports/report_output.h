@@ -9,14 +9,15 @@
 //            field(1, 1, 80),                        // DR.SETUP1
 //            field(2, 17, 50),                       // the title, centred already
 //            text(3, 35, "PEDIGREE CHART"),
-//            rule(13, 1, '=', 131),
+//            rule(13, 1, "=", 131),                  // 131 "="
 //            pageField(5, 119, 3),                   // the page counter, filled in
 //        };
 //        constexpr Block kHeader{14, kHeaderPieces};          // 14 lines
 //        constexpr Block kFooter{0, {}, /*eject=*/true};      // page eject only
 //        constexpr ReportDef kReport{&kHeader, &kFooter, 61};  // 61 lines a page
 //      A line with no piece is a blank line. Fields take their values in table
-//      order (a page field takes none).
+//      order (a page field takes none); field(l, c, 5, Format::kZeros) prints
+//      a RIN as 00012, Format::kNumber a count with leading blanks.
 //
 //   2. One print command (one key that prints, however many sheets or charts)
 //      is one PrintJob: it opens the output named by DR.PORT at the first byte
@@ -29,7 +30,8 @@
 //        PrintJob job(p);
 //        Report r(job, kReport);
 //        r.setHeader({p.db.DR.SETUP1, reportTitle(p), ...});   // kept for every page
-//        r.header();                       // optional: opens and prints the header
+//        r.header();                       // opens and prints the header; a list
+//                                          // must call it to print an empty page
 //        r.print(kDetail, {rin, name});    // breaks the page first when it would not fit
 //        r.close();                        // pads and ejects the last page
 //        ... more runs on the same job ...
@@ -98,22 +100,40 @@ struct ReportDef {
   int pageLength = 0;
 };
 
-// A field's value: a text or a number.
+// A field's value: a text or a number. A text given as a view (a string
+// literal, a record field, a std::string lvalue) is not copied: the Values
+// passed to print() need only live through the call. setHeader and
+// setFooter keep their own copies.
 struct Value {
-  std::string text;
   long long number = 0;
   bool isNumber = false;
 
-  Value(std::string_view s) : text(s) {}              // NOLINT: implicit by design
-  Value(const char* s) : text(s) {}                   // NOLINT
-  Value(const std::string& s) : text(s) {}            // NOLINT
-  Value(std::string&& s) : text(std::move(s)) {}      // NOLINT
+  Value(std::string_view s) : view_(s) {}             // NOLINT: implicit by design
+  Value(const char* s) : view_(s) {}                  // NOLINT
+  Value(const std::string& s) : view_(s) {}           // NOLINT
+  Value(std::string&& s) : owned_(std::move(s)), owns_(true) {}  // NOLINT
   template <std::size_t N>
-  Value(const FixedString<N>& s) : text(s.view()) {}  // NOLINT
+  Value(const FixedString<N>& s) : view_(s.view()) {} // NOLINT
   Value(int n) : number(n), isNumber(true) {}         // NOLINT
   Value(long n) : number(n), isNumber(true) {}        // NOLINT
   Value(long long n) : number(n), isNumber(true) {}   // NOLINT
   Value(Short n) : number(static_cast<int16_t>(n)), isNumber(true) {}  // NOLINT
+
+  std::string_view text() const { return owns_ ? std::string_view(owned_) : view_; }
+  // The same value holding its own copy of the text.
+  Value owned() const {
+    Value v = *this;
+    if (!owns_) {
+      v.owned_ = std::string(view_);
+      v.owns_ = true;
+    }
+    return v;
+  }
+
+ private:
+  std::string_view view_;
+  std::string owned_;
+  bool owns_ = false;
 };
 using Values = std::vector<Value>;
 
@@ -122,6 +142,8 @@ using Values = std::vector<Value>;
 // A value written into `width` positions by `format`; a number with more
 // digits than positions prints as asterisks filling the field.
 std::string formatField(const Value& v, int width, Format format);
+// The same, written over `width` bytes at `out`.
+void formatFieldInto(char* out, const Value& v, int width, Format format);
 // The report date: "DEC 21,1987", "MAR  5,1851" (11 characters).
 std::string reportDate(const Date& d);
 // `s` without outer blanks, centred in `width`; an odd blank goes right.
@@ -148,6 +170,10 @@ class PrintJob {
   PrintJob& operator=(const PrintJob&) = delete;
 
   void write(std::string_view bytes);
+  // The bytes not yet written, for appending in place; the output is open.
+  // Call written() after appending.
+  std::string& pending();
+  void written();
   // Closes the output. False when a write, the close or the print command
   // failed; the user is then told once in a message box (one key).
   bool finish();
@@ -174,15 +200,19 @@ class Report {
   Report& operator=(const Report&) = delete;
 
   // Values of the header's and footer's fields, used for every page.
-  void setHeader(Values v) { headerValues_ = std::move(v); }
-  void setFooter(Values v) { footerValues_ = std::move(v); }
+  void setHeader(std::initializer_list<Value> v) { headerValues_ = ownedCopy(v); }
+  void setFooter(std::initializer_list<Value> v) { footerValues_ = ownedCopy(v); }
+  void setHeader(const Values& v) { headerValues_ = ownedCopy(v); }
+  void setFooter(const Values& v) { footerValues_ = ownedCopy(v); }
 
   // Opens the report when closed; otherwise starts a new page (without a
   // footer before it).
   void header();
   // A detail block; when the page length is set and the block would not fit,
   // the footer and a new header come first.
-  void print(const Block& b, const Values& v = {});
+  void print(const Block& b, std::initializer_list<Value> v = {}) { print(b, std::span<const Value>(v.begin(), v.size())); }
+  void print(const Block& b, const Values& v) { print(b, std::span<const Value>(v)); }
+  void print(const Block& b, std::span<const Value> v);
   // Pads and ejects the last page (when there is a footer) and ends the run.
   // Nothing happens when the run printed nothing.
   void close();
@@ -195,7 +225,13 @@ class Report {
   void open();
   void printHeader();
   void printFooter();
-  void write(const Block& b, const Values& v);
+  void write(const Block& b, std::span<const Value> v);
+  template <typename List>
+  static Values ownedCopy(const List& list) {
+    Values out;
+    for (const Value& v : list) out.push_back(v.owned());
+    return out;
+  }
 
   PrintJob& job_;
   const ReportDef& def_;
@@ -203,7 +239,6 @@ class Report {
   bool open_ = false;
   int page_ = 0;
   int lines_ = 0;
-  std::string line_;   // work buffer
 };
 
 }  // namespace kl

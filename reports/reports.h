@@ -2,13 +2,14 @@
 #pragma once
 
 #include "foundation/program/program.h"
+#include "reports/lists.h"   // the lists and the submission forms
 
 namespace kl {
 
-void REPORTS(Program& p);
-// The submitter form: USERID record 1.
-void USERID(Program& p);
-// Prints "manual.txt" from the current directory.
-void MANUAL(Program& p);
+void REPORTS(Program& p);    // the menu of the six reports
+void USERID(Program& p);     // the submitter form (record 1 of the submitter file)
+void PEDIGREE(Program& p);   // four-generation pedigree charts
+void FGSREPORT(Program& p);  // family group sheets
+void MANUAL(Program& p);     // prints "manual.txt" of the current directory
 
 }  // namespace kl

@@ -281,7 +281,7 @@ TEST(FamilyScreen, PagingKeys) {
       {{kPgDn, kPgDn}, 11},   // the second PgDn does nothing
       {{kPgDn, kPgDn, kPgUp}, 1},
       {{kPgUp}, 1},
-      {{kPgDn, 'x', kF6}, 11},  // the page stays through other commands
+      {{kPgDn, 'x', kF6, kEsc}, 11},  // the page stays through other commands
   };
   for (const Case& c : cases) {
     Fixture f;

@@ -13,6 +13,8 @@
 
 namespace kl {
 
+struct PedigreeTable;   // the pedigree chart table (reports/), kept for the run
+
 struct Program {
   // `host` (the world outside: date, directories, outputs) must outlive the
   // program; nullptr means the real one.
@@ -46,6 +48,7 @@ struct Program {
   std::string INDIVID_FN, MARRIAGE_FN, PLACE_FN, HISTORY_FN, USERID_FN;
 
   int16_t NEWRIN_VALUE = 0; // the RIN entry's value, kept between calls
+  std::shared_ptr<PedigreeTable> pedigreeTable;   // made on the first use
 
   // The five data files named in the data directory DR.DATAPATH (relative
   // to the start directory), INDIVID_FN .. USERID_FN with them; the
