@@ -1,0 +1,119 @@
+// The monkey: seeded random keys over the family screen and everything it
+// opens, with the database checked after every command step. A step that
+// reads more keys than its budget has hung; a failing run says how to
+// replay it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/program/program.h"
+#include "foundation/screen/terminal_headless.h"
+#include "tests/support/fixture.h"
+#include "tests/support/recording_host.h"
+
+namespace kl::test {
+
+// One command of the family screen: the keys that give it and how often it
+// is chosen. New commands are one more row of kMonkeyCommands.
+struct MonkeyCommand {
+  const char* name;
+  int weight;
+  std::vector<int> keys;   // 0 stands for a random key of the inside alphabet
+};
+extern const std::vector<MonkeyCommand> kMonkeyCommands;
+
+// A key inside the windows a command opens, and how often.
+struct MonkeyKey {
+  int key;      // a key code, or one of the classes below
+  int weight;
+};
+inline constexpr int kAnyDigit = -1;    // 0..9
+inline constexpr int kAnyLetter = -2;   // A..Z, a..z
+inline constexpr int kAnyByte = -3;     // any code-page-437 character but "/" and "."
+extern const std::vector<MonkeyKey> kMonkeyInsideKeys;
+
+// A step read more keys than its budget.
+struct StepHung : std::runtime_error {
+  StepHung() : std::runtime_error("the step read more keys than its budget") {}
+};
+
+// Random keys from a seed. At the start of each step (beginStep) it picks a
+// command and gives a few bar moves, the command's keys, then random inside
+// keys; after `softBudget` keys in the step only Esc, which leaves every
+// window; past `hardBudget` it throws StepHung.
+class MonkeyTerminal : public HeadlessTerminal {
+ public:
+  explicit MonkeyTerminal(uint64_t seed, int softBudget = 60, int hardBudget = 300)
+      : state_(seed * 0x9E3779B97F4A7C15ull + 1), soft_(softBudget), hard_(hardBudget) {}
+
+  // Starts a step: returns the command chosen for it.
+  const MonkeyCommand& beginStep();
+  int readKey() override;
+
+  long keysSent = 0;
+  std::vector<int> stepKeys;   // the keys of the current step
+
+ private:
+  uint64_t next();
+  int below(int n) { return static_cast<int>(next() % static_cast<uint64_t>(n)); }
+  int insideKey();
+
+  uint64_t state_;
+  int soft_, hard_;
+  std::vector<int> queue_;
+  std::size_t queued_ = 0;
+};
+
+// A key's readable name ("Enter", "F9", "'a'").
+std::string keyName(int key);
+
+// A demonstration database made by `kinledger --demo` in `dir`, opened as
+// start-up opens it, with the current directory moved there for the
+// program's life. With `make` false the database in `dir` is only opened.
+struct MonkeyWorld {
+  MonkeyWorld(const std::string& dir, uint64_t seed, Env* env = nullptr, bool make = true);
+  ~MonkeyWorld();
+  MonkeyWorld(const MonkeyWorld&) = delete;
+  MonkeyWorld& operator=(const MonkeyWorld&) = delete;
+
+  std::string dir;
+  std::string oldCwd;
+  MonkeyTerminal term;
+  RecordingHost host;
+  Program p;
+};
+
+// Makes the demonstration database in `dir` (kinledger --demo); false on failure.
+bool makeDemoDatabase(const std::string& dir);
+
+// What a run did.
+struct MonkeyFigures {
+  long keys = 0;
+  long steps = 0;
+  long exits = 0;
+  std::map<std::string, long> commands;
+  std::vector<std::string> violations;   // empty: none
+};
+
+// Everything that must hold between two command steps: no open unit, sound
+// links, keys agreeing with the records. Empty when all is well. Buffers,
+// current records and the error state are left as they were.
+std::vector<std::string> checkBetweenSteps(Program& p);
+
+// Runs `steps` command steps on the family screen of `w`; after each, the
+// checks and then `afterStep(stepNumber)` when given. Stops at the first
+// violation, which names the seed, the step, its keys and the replay line.
+MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps,
+                        const std::function<void(long)>& afterStep = {});
+
+// The bytes of the database's files (data files and configuration) in `dir`,
+// concatenated in a fixed order with their names: equal states compare equal.
+// Without `headers` only the records of the data files: equal whatever the
+// directory and the files' identities.
+std::string databaseImage(const std::string& dir, bool headers = true);
+
+}  // namespace kl::test
