@@ -300,7 +300,7 @@ MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps, const std::fu
     } catch (const std::exception& e) {
       failure = e.what();
     }
-    if (failure.empty()) {
+    if (failure.empty() && w.checks) {
       try {
         std::string joined;
         for (const auto& v : checkBetweenSteps(p)) joined += (joined.empty() ? "" : "; ") + v;

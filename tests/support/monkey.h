@@ -82,6 +82,7 @@ struct MonkeyWorld {
 
   std::string dir;
   std::string oldCwd;
+  bool checks = true;   // false: only exceptions and hangs count (a damaged database)
   MonkeyTerminal term;
   RecordingHost host;
   Program p;
