@@ -344,3 +344,122 @@ std::string databaseImage(const std::string& dir, bool headers) {
 }
 
 }  // namespace kl::test
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+namespace kl::test {
+
+PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::string& directory,
+                       const std::string& term) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  std::fflush(nullptr);
+  pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+  if (pid_ == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    setenv("TERM", term.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+PtyProgram::~PtyProgram() {
+  if (pid_ > 0 && status_ == -1) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+void PtyProgram::send(const std::string& bytes) {
+  (void)!write(fd_, bytes.data(), bytes.size());
+  std::this_thread::sleep_for(std::chrono::milliseconds(bytes == "\x1b" ? 60 : 5));
+}
+
+std::string PtyProgram::drain(int firstMs, int quietMs) {
+  std::string got;
+  int wait = firstMs;
+  for (;;) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, wait) <= 0) break;
+    char buf[4096];
+    const ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) break;   // EIO once the program has ended
+    got.append(buf, static_cast<std::size_t>(n));
+    wait = quietMs;
+  }
+  output += got;
+  return got;
+}
+
+bool PtyProgram::waitFor(const std::string& text, int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const std::size_t from = output.size() > text.size() ? output.size() - text.size() : 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (output.find(text, from) != std::string::npos) return true;
+    if (drain(50, 20).empty() && ended()) break;
+  }
+  return output.find(text, from) != std::string::npos;
+}
+
+int PtyProgram::wait(int ms) {
+  if (status_ != -1 || pid_ <= 0) return status_;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    int st = 0;
+    if (waitpid(pid_, &st, WNOHANG) == pid_) {
+      status_ = st;
+      return status_;
+    }
+    if (std::chrono::steady_clock::now() >= until) return -1;
+    drain(20, 10);
+  }
+}
+
+std::string xtermKey(int key) {
+  switch (key) {
+    case kEsc: return "\x1b";
+    case kEnter: return "\r";
+    case kTab: return "\t";
+    case kBackspace: return "\x7f";
+    case kUp: return "\x1bOA";
+    case kDown: return "\x1bOB";
+    case kRight: return "\x1bOC";
+    case kLeft: return "\x1bOD";
+    case kHome: return "\x1bOH";
+    case kEnd: return "\x1bOF";
+    case kPgUp: return "\x1b[5~";
+    case kPgDn: return "\x1b[6~";
+    case kIns: return "\x1b[2~";
+    case kDel: return "\x1b[3~";
+    case kShiftTab: return "\x1b[Z";
+    case kF1: return "\x1bOP";
+    case kF2: return "\x1bOQ";
+    case kF3: return "\x1bOR";
+    case kF4: return "\x1bOS";
+    case kF5: return "\x1b[15~";
+    case kF6: return "\x1b[17~";
+    case kF7: return "\x1b[18~";
+    case kF8: return "\x1b[19~";
+    case kF9: return "\x1b[20~";
+    case kF10: return "\x1b[21~";
+    case kShiftF1: return "\x1b[1;2P";
+    case kCtrlPgUp: return "\x1b[5;5~";
+    case kCtrlPgDn: return "\x1b[6;5~";
+    default: break;
+  }
+  if (key >= 32 && key < 127) return std::string(1, static_cast<char>(key));
+  return "";
+}
+
+}  // namespace kl::test

@@ -118,3 +118,41 @@ MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps,
 std::string databaseImage(const std::string& dir, bool headers = true);
 
 }  // namespace kl::test
+
+namespace kl::test {
+
+// A program on a pseudo-terminal of 80x25: bytes in, its output collected.
+class PtyProgram {
+ public:
+  // Runs `argv` (argv[0] the path) in `directory` with TERM=`term`.
+  PtyProgram(const std::vector<std::string>& argv, const std::string& directory,
+             const std::string& term = "xterm-256color");
+  ~PtyProgram();   // kills what still runs
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Sends bytes; an Esc alone is followed by a pause so that it is read alone.
+  void send(const std::string& bytes);
+  // Reads until the output has been quiet for `quietMs` after its first byte,
+  // or nothing came within `firstMs`; appends to `output` and returns what came.
+  std::string drain(int firstMs = 5000, int quietMs = 200);
+  // Reads until the output holds `text` (up to `ms`).
+  bool waitFor(const std::string& text, int ms = 10000);
+  // The exit status once it has ended (waits up to `ms`); -1 while it runs.
+  int wait(int ms = 10000);
+  bool ended() { return wait(0) != -1; }
+
+  std::string output;   // everything it wrote
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Terminal bytes of a key for TERM=xterm-256color in keypad mode.
+std::string xtermKey(int key);
+
+}  // namespace kl::test
