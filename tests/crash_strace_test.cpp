@@ -82,6 +82,19 @@ struct Outcome {
   std::string output;
 };
 
+// The database once the step's commit is done: no journal, and the same
+// bytes twice a little apart (a commit under load can lag the screen).
+std::string settled(PtyProgram& prog, const std::string& dir) {
+  std::string image = test::databaseImage(dir);
+  for (int tries = 0; tries < 30; ++tries) {
+    prog.drain(100, 20);
+    const std::string again = test::databaseImage(dir);
+    if (again == image && !fs::exists(fs::path(dir) / "journal.kjl")) break;
+    image = again;
+  }
+  return image;
+}
+
 // Runs the script under strace with `inject` ("" for none), logging to `log`.
 Outcome runScript(const std::string& dir, const std::string& inject, const std::string& log) {
   Outcome o;
@@ -100,7 +113,7 @@ Outcome runScript(const std::string& dir, const std::string& inject, const std::
   prog.send(" ");
   prog.waitFor("Individ:", 10000);
   prog.drain(500, 150);
-  o.images.push_back(test::databaseImage(dir));
+  o.images.push_back(settled(prog, dir));
   for (const Step& s : kScript) {
     for (int k : s.keys) {
       prog.send(xtermKey(k));
@@ -109,7 +122,7 @@ Outcome runScript(const std::string& dir, const std::string& inject, const std::
     prog.drain(3000, 200);
     if (prog.ended()) break;
     ++o.completed;
-    o.images.push_back(test::databaseImage(dir));
+    o.images.push_back(settled(prog, dir));
   }
   o.status = prog.wait(10000);
   o.output = prog.output;
@@ -165,6 +178,12 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
     } else if (call == "pwrite64") {
       points = {1 + count / 2};
     }
+    // KL_STRACE_ONLY=call:n tries that one call alone.
+    if (const char* only = std::getenv("KL_STRACE_ONLY")) {
+      const std::string o = only;
+      points.clear();
+      if (o.substr(0, o.find(':')) == call) points.push_back(std::stoi(o.substr(o.find(':') + 1)));
+    }
     for (int n : points) {
       const std::string when = ":when=" + std::to_string(n);
       // Killed at the call.
@@ -183,7 +202,8 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
       const bool known = (k.images.empty() && (now == test::databaseImage(base) || now == ref.images[0])) ||
                          (!k.images.empty() && (now == ref.images[std::min(c, ref.images.size() - 1)] ||
                                                 (c + 1 < ref.images.size() && now == ref.images[c + 1])));
-      EXPECT_TRUE(known) << what.str() << ": the database is neither before nor after the step";
+      EXPECT_TRUE(known) << what.str() << ": the database is neither before nor after the step; it differs from "
+                         << "the state before in " << test::imageDifference(now, ref.images[std::min(c, ref.images.size() - 1)]);
       if (!ok || !known) ++bad;
 
       // Failing at the call (the short run fails a sync in its place).

@@ -103,34 +103,6 @@ bool acceptable(const Reference& ref, long completed, const std::string& image) 
   return image == last;
 }
 
-// The files in which two images differ, by name.
-std::string differing(const std::string& a, const std::string& b) {
-  auto split = [](const std::string& image) {
-    std::vector<std::pair<std::string, std::string>> files;
-    std::size_t at = 0;
-    while (at < image.size()) {
-      const std::size_t nl = image.find('\n', at);
-      std::istringstream head(image.substr(at, nl - at));
-      std::string name, size;
-      head >> name >> size;
-      at = nl + 1;
-      std::string bytes;
-      if (size != "missing") {
-        bytes = image.substr(at, std::stoul(size));
-        at += bytes.size();
-      }
-      files.emplace_back(name, bytes);
-    }
-    return files;
-  };
-  const auto fa = split(a), fb = split(b);
-  std::string out;
-  for (std::size_t i = 0; i < fa.size() && i < fb.size(); ++i)
-    if (fa[i] != fb[i]) out += fa[i].first + " (" + std::to_string(fa[i].second.size()) + " vs " +
-                               std::to_string(fb[i].second.size()) + " bytes) ";
-  return out;
-}
-
 // The state the last completed step left.
 std::string lastState(const Reference& ref, long completed) {
   std::string last;
@@ -273,7 +245,7 @@ TEST_F(Crash, AFailingWriteOrSyncRollsTheStepBackAndLosesNothing) {
       if (firedIn > 0 && !acceptable(ref, firedIn - 1, image)) {
         ADD_FAILURE() << k.name << " " << n << ": after step " << firedIn
                       << " the database is neither the state before it nor after it; differs from before in "
-                      << differing(image, lastState(ref, firedIn - 1));
+                      << test::imageDifference(image, lastState(ref, firedIn - 1));
         sound = false;
       }
       if (!sound || !wrong.empty()) ++bad;

@@ -325,6 +325,34 @@ MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps, const std::fu
   return f;
 }
 
+// The files in which two images differ, by name.
+std::string imageDifference(const std::string& a, const std::string& b) {
+  auto split = [](const std::string& image) {
+    std::vector<std::pair<std::string, std::string>> files;
+    std::size_t at = 0;
+    while (at < image.size()) {
+      const std::size_t nl = image.find('\n', at);
+      std::istringstream head(image.substr(at, nl - at));
+      std::string name, size;
+      head >> name >> size;
+      at = nl + 1;
+      std::string bytes;
+      if (size != "missing") {
+        bytes = image.substr(at, std::stoul(size));
+        at += bytes.size();
+      }
+      files.emplace_back(name, bytes);
+    }
+    return files;
+  };
+  const auto fa = split(a), fb = split(b);
+  std::string out;
+  for (std::size_t i = 0; i < fa.size() && i < fb.size(); ++i)
+    if (fa[i] != fb[i]) out += fa[i].first + " (" + std::to_string(fa[i].second.size()) + " vs " +
+                               std::to_string(fb[i].second.size()) + " bytes) ";
+  return out;
+}
+
 std::string databaseImage(const std::string& dir, bool headers) {
   std::string image;
   std::vector<std::string> names(std::begin(kDataFileNames), std::end(kDataFileNames));

@@ -116,6 +116,8 @@ MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps,
 // Without `headers` only the records of the data files: equal whatever the
 // directory and the files' identities.
 std::string databaseImage(const std::string& dir, bool headers = true);
+// The files in which two images differ, with their sizes.
+std::string imageDifference(const std::string& a, const std::string& b);
 
 }  // namespace kl::test
 
