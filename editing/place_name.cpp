@@ -149,12 +149,11 @@ int16_t resolvePlaceText(Program& p, FixedString<32>& text) {
     return addPlaceName(p, text.view());
   }
   if (first >= '1' && first <= '9') {
-    // A place number; the text shows its name, or nothing. A number that
-    // names no live place is not kept: it would name whatever place is
-    // added or reused under that number later.
+    // A place number, kept whether or not such a place exists; the text shows
+    // its name, or nothing.
     int16_t n = placeNumberOf(text);
     text = placeName(p.db, n);
-    return isLivePlace(p.db, n) ? n : int16_t{0};
+    return n;
   }
   return 0;
 }

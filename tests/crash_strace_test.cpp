@@ -6,7 +6,7 @@
 // last completed command or the one in progress, and the check is clean;
 // after a failure the program went on or ended with a message, told the
 // user, and the check is clean. The short run tries a few calls spread over
-// the run; tests/reliability.sh sets KL_STRACE_ALL=1 for every call.
+// the run; KL_STRACE_ALL=1 tries every call (every KL_STRACE_EVERY-th).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -165,6 +165,8 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
   ASSERT_TRUE(WIFEXITED(ref.status) && WEXITSTATUS(ref.status) == 0) << ref.status << ref.output.substr(0, 2000);
   ASSERT_EQ(ref.completed, static_cast<int>(kScript.size()) - 1) << "the script did not reach its end";
   const auto calls = countCalls(log);
+  // KL_STRACE_LOG=path keeps the reference run's calls for a reader.
+  if (const char* keep = std::getenv("KL_STRACE_LOG")) fs::copy_file(log, keep, fs::copy_options::overwrite_existing);
   // The script must change the database.
   ASSERT_NE(ref.images.front(), ref.images.back());
 
@@ -174,7 +176,9 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
     total += count;
     std::vector<int> points;
     if (all) {
-      for (int n = 1; n <= count; ++n) points.push_back(n);
+      const char* e = std::getenv("KL_STRACE_EVERY");
+      const int every = e && *e ? std::max(1, std::atoi(e)) : 1;
+      for (int n = 1; n <= count; n += every) points.push_back(n);
     } else if (call == "pwrite64") {
       points = {1 + count / 2};
     }
@@ -198,10 +202,12 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
       const std::string now = test::databaseImage(dir);
       const std::size_t c = static_cast<std::size_t>(k.completed);
       // Killed before the family screen came: the database as it was, or
-      // as start-up left it.
-      const bool known = (k.images.empty() && (now == test::databaseImage(base) || now == ref.images[0])) ||
-                         (!k.images.empty() && (now == ref.images[std::min(c, ref.images.size() - 1)] ||
-                                                (c + 1 < ref.images.size() && now == ref.images[c + 1])));
+      // as start-up left it. Else the state after the step before, or after
+      // the one that was running; the step before counts too, since a
+      // commit can begin after its screen has come.
+      bool known = k.images.empty() && (now == test::databaseImage(base) || now == ref.images[0]);
+      for (std::size_t i = c == 0 ? 0 : c - 1; !k.images.empty() && i <= c + 1 && i < ref.images.size(); ++i)
+        known = known || now == ref.images[i];
       EXPECT_TRUE(known) << what.str() << ": the database is neither before nor after the step; it differs from "
                          << "the state before in " << test::imageDifference(now, ref.images[std::min(c, ref.images.size() - 1)]);
       if (!ok || !known) ++bad;

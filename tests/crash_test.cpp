@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "foundation/data/link_check.h"
+#include "foundation/base/keys.h"
 #include "foundation/store/env.h"
+#include "utilities/utilities.h"
 #include "support/fixture.h"
 #include "support/monkey.h"
 
@@ -253,6 +255,24 @@ TEST_F(Crash, AFailingWriteOrSyncRollsTheStepBackAndLosesNothing) {
   }
   std::printf("faults: %ld runs with a failing write or sync (of %d writes, %d syncs), %ld violations\n", faults,
               ref.writes, ref.syncs, bad);
+}
+
+// The configuration is written at once, not in the unit: a printer setup
+// that cannot be written is told, and the file keeps the old settings.
+TEST(CrashConfig, APrinterSetupThatCannotBeWrittenIsTold) {
+  TempDir tmp;
+  FaultEnv env;
+  MonkeyWorld w(tmp.file("db"), 1, &env);
+  const std::string before = test::databaseImage(w.dir);
+  env.failWrite(1, true, ENOSPC);
+  bool told = false;
+  w.term.onKey = [&] {
+    for (int r = 1; r <= 25; ++r) told = told || w.term.rowText(r).find("could not be saved") != std::string::npos;
+  };
+  w.term.script = {'o', 'u', 't', '.', 't', 'x', 't', kEnter, kEsc, kEsc};
+  PRINTCON(w.p);
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(test::databaseImage(w.dir) == before);
 }
 
 }  // namespace

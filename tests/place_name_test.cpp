@@ -63,8 +63,8 @@ TEST(PlaceText, TypedTextRules) {
       {"Boston", 1, "Boston", 4},        // found by name
       {"boston", 2, "boston", 4},        // case counts: new, into the first deleted record
       {"3", 3, "Paris", 4},              // a place number shows its name
-      {"2", 0, "", 4},                   // a deleted place: no place, text empty
-      {"12", 0, "", 4},                  // past the end: no place, text blank
+      {"2", 2, "", 4},                   // a deleted place: number kept, text empty
+      {"12", 12, "", 4},                 // past the end: number kept, text blank
       {"12 Main St", 0, "", 4},          // not a number as a whole
       {"99999", 0, "", 4},               // beyond any record number
       {"0", 0, "0", 4},

@@ -34,7 +34,7 @@ phase() {   # name, log, command...
     failed=$((failed + 1))
     grep -E "Failure|Failed|violation|replay" "$logs/$log" | head -20
   fi
-  grep -E "^(monkey total|monkey under|crash|faults|damaged|strace|fuzz) " "$logs/$log" || true
+  grep -E "^(monkey total|monkey under|crash|faults|damaged|strace|fuzz|libfuzzer)[ :]" "$logs/$log" || true
 }
 
 phase "monkey" monkey KL_MONKEY_SEEDS="$(n 50)" KL_MONKEY_STEPS=2000 ./monkey_test --gtest_filter=Monkey.Seeded*
@@ -42,7 +42,7 @@ phase "monkey under tmux" tmux KL_MONKEY_TMUX_KEYS="$(n 3000)" KL_MONKEY_TMUX_SE
 phase "crashes and failing writes" crash KL_CRASH_EVERY=1 KL_CRASH_STEPS="$(n 400)" ./crash_test
 phase "damaged files" damaged ./crash_damaged_files_test
 phase "signals" signals ./crash_signals_test
-phase "strace sweep" strace KL_STRACE_ALL=1 ./crash_strace_test
+phase "strace sweep" strace KL_STRACE_ALL=1 KL_STRACE_EVERY="$(awk -v s="$scale" 'BEGIN { v = int(1 / s); print (v < 1 ? 1 : v) }')" ./crash_strace_test
 phase "fuzz replay" fuzz KL_FUZZ_RUNS="$(n 100)" ./fuzz_test
 
 # libFuzzer on every target, where clang can build it.
@@ -50,11 +50,12 @@ fuzzed=0
 if command -v clang++ >/dev/null 2>&1; then
   echo "== libFuzzer"
   fbuild="$build-fuzz"
+  targets="setup_strings help_file text_reader data_directory"
+  [ -e reports/manual_text.h ] && targets="$targets manual_text"
   if CXX=clang++ cmake -S . -B "$fbuild" -DKL_FUZZ=ON -DKL_SANITIZE=ON >"$logs/fuzzcfg" 2>&1 &&
-     cmake --build "$fbuild" -j"$jobs" --target fuzz_setup_strings fuzz_help_file fuzz_text_reader \
-       fuzz_data_directory >"$logs/fuzzbuild" 2>&1; then
+     cmake --build "$fbuild" -j"$jobs" --target $(printf 'fuzz_%s ' $targets) >"$logs/fuzzbuild" 2>&1; then
     seconds="${KL_FUZZ_SECONDS:-$(n 120)}"
-    for t in setup_strings help_file text_reader data_directory; do
+    for t in $targets; do
       corpus="$logs/corpus-$t"
       mkdir -p "$corpus"
       cp "$root/tests/fuzz/corpus/$t/"* "$corpus/"

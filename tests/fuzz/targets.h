@@ -1,4 +1,5 @@
-// Fuzz targets for every reader of outside input. Each takes arbitrary bytes
+// Fuzz targets for every reader of outside input (the manual's printer
+// where it is built). Each takes arbitrary bytes
 // and returns "" or what went wrong; a crash or a sanitizer report is a
 // fault too. tests/fuzz_test.cpp replays the seed corpus and seeded
 // mutations in the test run; tests/fuzz/libfuzzer.cpp wraps one target for
@@ -24,6 +25,10 @@
 #include "foundation/screen/terminal_headless.h"
 #include "tests/support/monkey.h"
 #include "utilities/setup_strings.h"
+#if __has_include("reports/manual_text.h")
+#include "reports/manual_text.h"
+#define KL_FUZZ_MANUAL_TEXT 1
+#endif
 
 namespace kl::fuzz {
 
@@ -188,6 +193,21 @@ inline std::string dataDirectory(const uint8_t* data, std::size_t size) {
   return "";
 }
 
+#ifdef KL_FUZZ_MANUAL_TEXT
+// The manual as it is printed: every line 80 characters, never more lines
+// than the file has line ends (and one for a last unended line).
+inline std::string manualText(const uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const auto lines = manualLines(bytes);
+  std::size_t ends = 0;
+  for (char c : bytes) ends += c == '\n';
+  if (lines.size() > ends + 1) return "more lines than line ends";
+  for (const auto& l : lines)
+    if (l.size() != kManualLineWidth) return "a line of " + std::to_string(l.size()) + " characters";
+  return "";
+}
+#endif
+
 struct Target {
   const char* name;   // also the corpus folder under tests/fuzz/corpus
   std::string (*run)(const uint8_t*, std::size_t);
@@ -197,6 +217,9 @@ inline constexpr Target kTargets[] = {
     {"help_file", helpFile},
     {"text_reader", textReader},
     {"data_directory", dataDirectory},
+#ifdef KL_FUZZ_MANUAL_TEXT
+    {"manual_text", manualText},
+#endif
 };
 
 }  // namespace kl::fuzz

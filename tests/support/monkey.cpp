@@ -122,7 +122,10 @@ int MonkeyTerminal::readKey() {
   const int count = static_cast<int>(stepKeys.size()) + 1;
   if (count > hard_) throw StepHung();
   int key;
-  if (queued_ < queue_.size())
+  if (!script.empty()) {
+    key = script.front();
+    script.pop_front();
+  } else if (queued_ < queue_.size())
     key = queue_[queued_++];
   else if (count > soft_)
     key = kEsc;
@@ -130,6 +133,7 @@ int MonkeyTerminal::readKey() {
     key = insideKey();
   stepKeys.push_back(key);
   ++keysSent;
+  if (onKey) onKey();
   return key;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -54,6 +55,9 @@ class MonkeyTerminal : public HeadlessTerminal {
   const MonkeyCommand& beginStep();
   int readKey() override;
 
+  // Keys given before any random one (a scripted start).
+  std::deque<int> script;
+  std::function<void()> onKey;   // runs as each key is read (the screen as shown)
   long keysSent = 0;
   std::vector<int> stepKeys;   // the keys of the current step
 
