@@ -157,7 +157,8 @@ void GENELOGY(Program& p) {
   // Record 1 is rewritten, changed or not.
   if (p.db.CONFIG.pointer() != 1) p.db.CONFIG.get(1);
   p.db.DR = settled;
-  p.db.CONFIG.put();
+  // A configuration that cannot be written means a failing disk: end here.
+  if (!p.db.CONFIG.put()) p.db.store.fatal(p.db.CONFIG.name(), p.db.errorCode());
 
   // The file names, the configuration closed, the data files opened
   // (the submitter file opens on first use).

@@ -23,6 +23,8 @@
 #include "foundation/base/keys.h"
 #include "foundation/store/env.h"
 #include "utilities/utilities.h"
+#include "app/startup.h"
+#include "foundation/host/host.h"
 #include "support/fixture.h"
 #include "support/monkey.h"
 
@@ -273,6 +275,35 @@ TEST(CrashConfig, APrinterSetupThatCannotBeWrittenIsTold) {
   PRINTCON(w.p);
   EXPECT_TRUE(told);
   EXPECT_TRUE(test::databaseImage(w.dir) == before);
+}
+
+// Start-up rewrites the configuration before anything else: when that
+// fails the disk is failing, and the run ends with the file named.
+TEST(CrashConfig, AStartUpThatCannotWriteTheConfigurationEnds) {
+  TempDir tmp;
+  const std::string dir = tmp.file("db");
+  ASSERT_TRUE(test::makeDemoDatabase(dir));
+  const std::string before = test::databaseImage(dir);
+  const std::string cwd = currentDirectory();
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  FaultEnv env;
+  env.failSync(1, true);
+  HeadlessTerminal term;
+  term.press({' ', kEsc, 'Y', kEnter});
+  test::RecordingHost host;
+  Program p(term, &env, &host);
+  std::string ended;
+  p.db.store.setFatalHandler([&](const std::string& file, int code, std::string_view) {
+    throw std::runtime_error(file + " " + std::to_string(code));
+  });
+  try {
+    GENELOGY(p);
+  } catch (const std::runtime_error& e) {
+    ended = e.what();
+  }
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_NE(ended.find("config.kld"), std::string::npos) << ended;
+  EXPECT_TRUE(test::databaseImage(dir) == before);
 }
 
 }  // namespace
