@@ -119,7 +119,7 @@ Outcome runScript(const std::string& dir, const std::string& inject, const std::
       prog.send(xtermKey(k));
       if (prog.ended()) break;
     }
-    prog.drain(3000, 200);
+    prog.drain(250, 150);
     if (prog.ended()) break;
     ++o.completed;
     o.images.push_back(settled(prog, dir));
@@ -162,7 +162,8 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
   };
   fresh();
   const Outcome ref = runScript(dir, "", log);
-  ASSERT_TRUE(WIFEXITED(ref.status) && WEXITSTATUS(ref.status) == 0) << ref.status << ref.output.substr(0, 2000);
+  if (const char* keep = std::getenv("KL_STRACE_OUTPUT")) std::ofstream(keep, std::ios::binary) << ref.output;
+  ASSERT_TRUE(WIFEXITED(ref.status) && WEXITSTATUS(ref.status) == 0) << "status " << ref.status << " after " << ref.completed << " steps";
   ASSERT_EQ(ref.completed, static_cast<int>(kScript.size()) - 1) << "the script did not reach its end";
   const auto calls = countCalls(log);
   // KL_STRACE_LOG=path keeps the reference run's calls for a reader.

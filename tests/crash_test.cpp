@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +197,67 @@ TEST_F(Crash, KilledAtEveryWriteOrSyncTheDatabaseIsOneThatWasCommitted) {
   }
   std::printf("crash: %ld kills over %d writes and syncs of %ld steps (seed %llu), %ld violations\n", kills,
               ref.ops, kSteps, static_cast<unsigned long long>(kSeed), bad);
+}
+
+// A child runs the monkey and is killed at a random moment of its run (the
+// moments drawn from a fixed seed over the time a whole run takes).
+TEST_F(Crash, KilledAtRandomMomentsTheDatabaseIsOneThatWasCommitted) {
+  const long count = envNumber("KL_CRASH_RANDOM", 8);
+  const std::string dir = tmp.file("run");
+  // Forks a child that runs the monkey, telling each completed step.
+  auto start = [&](int* readEnd) {
+    copyDatabase(base, dir);
+    int fds[2];
+    if (pipe(fds) != 0) return pid_t{-1};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      try {
+        MonkeyWorld w(dir, kSeed, nullptr, false);
+        test::runMonkey(w, kSeed, kSteps, [&](long s) { (void)!write(fds[1], &s, sizeof s); });
+      } catch (...) {
+        _exit(3);
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    *readEnd = fds[0];
+    return pid;
+  };
+  auto finish = [&](pid_t pid, int readEnd) {
+    long completed = 0, got = 0;
+    while (read(readEnd, &got, sizeof got) == static_cast<ssize_t>(sizeof got)) completed = got;
+    close(readEnd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return completed;
+  };
+  int fd = -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  finish(start(&fd), fd);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  uint64_t rng = 99;
+  long bad = 0;
+  for (long i = 0; i < count; ++i) {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    const auto delay = static_cast<useconds_t>((rng >> 33) % static_cast<uint64_t>(std::max<long long>(1, whole)));
+    const pid_t pid = start(&fd);
+    ASSERT_GT(pid, 0);
+    usleep(delay);
+    kill(pid, SIGKILL);
+    const long completed = finish(pid, fd);
+    std::string image;
+    const std::string wrong = recoverAndCheck(dir, image);
+    EXPECT_EQ(wrong, "") << "killed after " << delay << " us";
+    if (!wrong.empty() || !acceptable(ref, completed, image)) {
+      ++bad;
+      ADD_FAILURE() << "killed after " << delay << " us in step " << completed + 1
+                    << ": the database is not a state the run committed";
+    }
+  }
+  std::printf("crash: %ld kills at random moments of a %lld us run, %ld violations\n", count,
+              static_cast<long long>(whole), bad);
 }
 
 // The Nth write or sync fails, once or from then on: the step that met it is

@@ -414,8 +414,14 @@ PtyProgram::~PtyProgram() {
 }
 
 void PtyProgram::send(const std::string& bytes) {
+  // An Esc is read alone only when nothing follows it within the terminal's
+  // escape delay: the answers to the keys before it are taken first, then
+  // after a pause the screen the Esc brings (every Esc changes it).
+  const bool esc = bytes == "\x1b";
+  if (esc) drain(50, 50);
   (void)!write(fd_, bytes.data(), bytes.size());
-  std::this_thread::sleep_for(std::chrono::milliseconds(bytes == "\x1b" ? 60 : 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(esc ? 60 : 5));
+  if (esc) drain(2000, 30);
 }
 
 std::string PtyProgram::drain(int firstMs, int quietMs) {

@@ -139,7 +139,8 @@ class PtyProgram {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  // Sends bytes; an Esc alone is followed by a pause so that it is read alone.
+  // Sends bytes; after an Esc alone it waits for the program's answer, so
+  // that the Esc is read alone and not as the start of a sequence.
   void send(const std::string& bytes);
   // Reads until the output has been quiet for `quietMs` after its first byte,
   // or nothing came within `firstMs`; appends to `output` and returns what came.
