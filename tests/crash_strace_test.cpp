@@ -153,6 +153,9 @@ std::string injectedLine(const std::string& log) {
 
 TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
   if (!haveStrace()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  // LeakSanitizer traces the process at its end, which it cannot under strace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
   TempDir tmp;
   const std::string base = tmp.file("base"), dir = tmp.file("db"), log = tmp.file("strace.log");
   ASSERT_TRUE(test::makeDemoDatabase(base));

@@ -339,6 +339,25 @@ TEST(CrashConfig, APrinterSetupThatCannotBeWrittenIsTold) {
   EXPECT_TRUE(test::databaseImage(w.dir) == before);
 }
 
+// Drive and directory: the data files of the other directory are taken
+// into use, but a configuration that cannot be written is told.
+TEST(CrashConfig, ADirectoryChangeThatCannotBeSavedIsTold) {
+  TempDir tmp;
+  const std::string other = tmp.file("o") + "/";
+  ASSERT_TRUE(test::makeDemoDatabase(other));
+  FaultEnv env;
+  MonkeyWorld w(tmp.file("db"), 1, &env);
+  env.failWrite(1, true, ENOSPC);
+  bool told = false;
+  w.term.onKey = [&] {
+    for (int r = 1; r <= 25; ++r) told = told || w.term.rowText(r).find("NOT SAVED: DISK FULL") != std::string::npos;
+  };
+  for (char c : other) w.term.script.push_back(static_cast<unsigned char>(c));
+  w.term.script.insert(w.term.script.end(), {kF9, kEsc, kEsc});
+  EXPECT_EQ(DRIVE(w.p, 0), 1);
+  EXPECT_TRUE(told);
+}
+
 // Start-up rewrites the configuration before anything else: when that
 // fails the disk is failing, and the run ends with the file named.
 TEST(CrashConfig, AStartUpThatCannotWriteTheConfigurationEnds) {

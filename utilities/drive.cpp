@@ -184,7 +184,12 @@ int16_t DRIVE(Program& p, int16_t unused) {
 
     if (db.CONFIG.get(1)) {
       db.DR.DATAPATH = dir;
-      db.CONFIG.put();
+      // The move stands for this run only when the configuration cannot be
+      // written: say so before going on.
+      if (!db.CONFIG.put()) {
+        w.show(kMessage, "NOT SAVED: " + std::string(db.error()));
+        p.scr.ask();
+      }
     }
     db.CONFIG.close();
     w.show(kMessage, "Changing Subdirectory...");

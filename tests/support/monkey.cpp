@@ -166,6 +166,8 @@ MonkeyWorld::MonkeyWorld(const std::string& directory, uint64_t seed, Env* env, 
                              std::string(text));
   });
   p.scr.setHelpFile(helpFilePath());
+  p.scr.alert(kF1, kF9);   // as the family screen leaves them for every window
+  p.scr.alert(kEsc, kEsc);
   // As start-up does it, without its window.
   p.START_PATH = dir;
   p.db.CONFIG.setName(joinPath(dir, kConfigFileName));
