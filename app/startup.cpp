@@ -195,7 +195,11 @@ void GENELOGY(Program& p) {
   // Record 1 is rewritten, changed or not.
   if (p.db.CONFIG.pointer() != 1) p.db.CONFIG.get(1);
   p.db.DR = settled;
-  p.db.CONFIG.put();
+  // A configuration that cannot be written means a failing disk: end here.
+  // One that may only be read belongs to a read-only database, which is
+  // browsed as it is.
+  if (!p.db.CONFIG.put() && !(p.db.errorCode() == kAccessDenied && p.db.CONFIG.readOnly()))
+    p.db.store.fatal(p.db.CONFIG.name(), p.db.errorCode());
 
   // The file names, the configuration closed, the data files opened
   // (the submitter file opens on first use).

@@ -115,7 +115,10 @@ TEST(EmptyDataFiles, AllOrNothingUnderFailingWritesAndSyncs) {
       if (syncs) env.failSync(n); else env.failWrite(n);
       term.press({'y', kEnter, 'x'});
       DATAFILE(p);
+      const bool told = term.rowText(15).substr(18, 19) == "Files not emptied: ";
+      const bool committed = p.db.store.commit();   // as the command step does
       const bool fired = env.fired();
+      EXPECT_EQ(fired, told || !committed);
       env.clear();
       p.db.store.detach();
 
@@ -124,7 +127,6 @@ TEST(EmptyDataFiles, AllOrNothingUnderFailingWritesAndSyncs) {
       ASSERT_TRUE(db.store.attach(dir.path()));
       const int32_t people = db.INDIVID.records(), places = db.PLACE.records();
       if (fired) {
-        EXPECT_EQ(term.rowText(15).substr(18, 19), "Files not emptied: ");
         EXPECT_EQ(people, 1);
         EXPECT_EQ(places, 1);
       } else {

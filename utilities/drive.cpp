@@ -1,6 +1,7 @@
 // Moving to another data directory: the path stored in the configuration,
 // the data files named and opened there (made when the directory has none),
 // and "backup.bat" written for copying them.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -162,14 +163,25 @@ int16_t DRIVE(Program& p, int16_t unused) {
       db.store.attach(oldDirectory);
       fail(message);
     };
-    db.store.commit();
-    if (!db.store.attach(absolute)) {
-      revert(db.error());
-      continue;
+    // The database in use, named another way, stays in this command's unit
+    // of work; another one is a new unit, so this one is committed first.
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(absolute, oldDirectory, ec);
+    if (!same) {
+      if (!db.store.commit()) {
+        fail("NOT SAVED: " + std::string(db.error()));
+        continue;
+      }
+      if (!db.store.attach(absolute)) {
+        revert(db.error());
+        continue;
+      }
     }
     db.DR.DATAPATH = dir;
     p.nameDataFiles();
-    if (present == 0) {
+    if (same) {
+      // Nothing to make or open: the files are the ones in use.
+    } else if (present == 0) {
       w.show(kMessage, "Creating new data files...");
       p.scr.refresh();
       if (!createDataFiles(db)) {
@@ -184,12 +196,20 @@ int16_t DRIVE(Program& p, int16_t unused) {
 
     if (db.CONFIG.get(1)) {
       db.DR.DATAPATH = dir;
-      db.CONFIG.put();
+      // The move stands for this run only when the configuration cannot be
+      // written: say so before going on.
+      if (!db.CONFIG.put()) {
+        w.show(kMessage, "NOT SAVED: " + std::string(db.error()));
+        p.scr.ask();
+      }
     }
     db.CONFIG.close();
     w.show(kMessage, "Changing Subdirectory...");
     p.scr.refresh();
-    db.store.commit();
+    if (!same && !db.store.commit()) {
+      revert("NOT SAVED: " + std::string(db.error()));
+      continue;
+    }
     // A batch file that cannot be written is skipped: the change stands.
     p.host.writeTextFile(joinPath(p.START_PATH, "backup.bat"), backupBatch(FixedString<30>(dir)));
     return 1;

@@ -1,5 +1,6 @@
 // Emptying the database: all five data files made anew, after a warning.
-// One unit of work: the files are either all emptied or all kept.
+// Part of the command step's unit of work: the files are either all emptied
+// or all kept.
 #include <string>
 
 #include "utilities/utilities.h"
@@ -48,22 +49,21 @@ void DATAFILE(Program& p) {
       {&db.HISTORY, "Emptying HISTORY.DAT"}, {&db.PLACE, "Emptying PLACE.DAT"},
       {&db.USERID, "Emptying USERID.DAT"},
   };
-  // Work done earlier in this menu is kept whatever happens to the emptying.
-  bool ok = db.store.commit();
+  // All five or none: a file that cannot be made anew undoes the command,
+  // and the command step commits the rest with everything else it did.
+  bool ok = true;
   for (const auto& step : steps) {
-    if (!ok) break;
     w.show(kProgress, step.text);
     p.scr.refresh();
-    ok = step.file->create();
+    if (!(ok = step.file->create())) break;
   }
-  // Told only once it is true: the emptying is committed here, not later.
-  if (ok) ok = db.store.commit();
-  else db.store.rollback();
   clearRecord(db.USR);
   if (ok) {
     w.show(kProgress, "Files are empty - Press a key to continue");
   } else {
-    w.show(kProgress, "Files not emptied: " + db.error());
+    const std::string why = db.error();
+    db.store.rollback();
+    w.show(kProgress, "Files not emptied: " + why);
   }
   p.CUR_RIN = 1;
   p.CUR_MARR = 1;

@@ -78,7 +78,9 @@ void PRINTCON(Program& p) {
     if (a.key == kEsc) break;
   }
   w.close();
-  if (db.CONFIG.pointer() == 1) db.CONFIG.put();
+  // The settings are lost when the file cannot be written: say so.
+  if (db.CONFIG.pointer() == 1 && !db.CONFIG.put())
+    tellRefusal(p, "The printer setup could not be saved: " + db.error());
 }
 
 }  // namespace kl

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/store/store.h"
@@ -99,6 +100,9 @@ TextReader::~TextReader() { close(); }
 
 bool TextReader::open(const std::string& path) {
   close();
+  // Only a plain file: opening a FIFO would wait for a writer for ever.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   file_ = std::fopen(path.c_str(), "rb");
   return file_ != nullptr;
 }

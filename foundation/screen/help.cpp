@@ -1,5 +1,6 @@
 #include "foundation/screen/help.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -60,6 +61,9 @@ std::optional<Topic> findTopic(std::string_view text, std::string_view topic) {
 
 std::optional<Topic> loadTopic(const std::string& path, std::string_view topic) {
   if (path.empty()) return std::nullopt;
+  // Only a plain file: opening a FIFO would wait for a writer for ever.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream all;

@@ -91,12 +91,15 @@ class PosixLock final : public EnvLock {
 class PosixEnv final : public Env {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
-    int flags = O_CLOEXEC;
+    // Not blocking: a FIFO in a file's place must not hang the open. The
+    // journal and temporary files (kTruncate) are the store's own and are
+    // never followed through a link, which could write outside the folder.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
-      case OpenMode::kTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
       case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     // Non-blocking, so that a FIFO or a device cannot hang the open; the
@@ -108,7 +111,7 @@ class PosixEnv final : public Env {
     if (fd < 0) return errno;
     struct stat st {};
     if (::fstat(fd, &st) != 0) return closeKeepingErrno(fd);
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {   // a directory, FIFO or device is no file of ours
       ::close(fd);
       return kErrNotRegularFile;
     }

@@ -1,0 +1,247 @@
+// The real program's system calls, swept with strace: a scripted run that
+// gives the family screen's commands is run once per write, sync, truncate,
+// rename and unlink it makes, the program killed at that call, and once more
+// with that call failing (ENOSPC for a write, EIO otherwise). After a kill
+// the database, recovered by `kinledger --check`, is the state after the
+// last completed command or the one in progress, and the check is clean;
+// after a failure the program went on or ended with a message, told the
+// user, and the check is clean. The short run tries a few calls spread over
+// the run; KL_STRACE_ALL=1 tries every call (every KL_STRACE_EVERY-th).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/base/keys.h"
+#include "support/fixture.h"
+#include "support/monkey.h"
+
+namespace kl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::PtyProgram;
+using test::TempDir;
+using test::xtermKey;
+
+// The script: one row a command, its keys as terminal bytes. Every row ends
+// back on the family screen.
+struct Step {
+  const char* name;
+  std::vector<int> keys;   // key codes; text as its characters
+};
+const std::vector<Step> kScript = {
+    {"notes", {kF5, 'A', ' ', 'n', 'o', 't', 'e', kEsc}},
+    {"edit the spouse", {kDown, kEnter, kEnter, kEnter, 'M', 'a', 'r', 'i', 'e', kEsc, kUp}},
+    {"marriage", {kF3, kEsc}},
+    {"child order", {kF8, '2', kEnter, '1', kEnter, kF9}},
+    {"marriage order", {kF7, '2', kEnter, '1', kEnter, kF9}},
+    {"add a child", {kDown, kDown, kDown, kDown, kF2, 'N', kEnter, 'M', kEnter, 'K', 'I', 'D', kEnter, 'N', 'e', 'w', kEsc}},
+    {"delete the child", {kF4, 'Y', kEnter}},
+    {"printer setup", {kF9, kDown, kEnter, 'o', 'u', 't', '.', 't', 'x', 't', kEnter, '<', '2', '7', '>', kEnter, kEsc, kEsc}},
+    {"delete a place", {kF9, kDown, kDown, kEnter, kEnter, 'Y', kEnter, kEsc}},
+    {"exit", {kEsc, 'Y', kEnter}},
+};
+
+const char* kCalls[] = {"pwrite64", "fdatasync", "fsync", "ftruncate", "rename", "renameat", "renameat2",
+                        "unlink", "unlinkat"};
+
+std::string callList() {
+  std::string s;
+  for (const char* c : kCalls) s += (s.empty() ? "" : ",") + std::string(c);
+  return s;
+}
+
+// strace installed and allowed to trace here (some containers forbid ptrace).
+bool haveStrace() { return std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    pclose(f);
+  }
+  return out;
+}
+
+// What one run did.
+struct Outcome {
+  int status = -1;
+  int completed = 0;              // steps finished before it ended
+  std::vector<std::string> images;   // the database after start-up and each step
+  std::string output;
+};
+
+// The database once the step's commit is done: no journal, and the same
+// bytes twice a little apart (a commit under load can lag the screen).
+std::string settled(PtyProgram& prog, const std::string& dir) {
+  std::string image = test::databaseImage(dir);
+  for (int tries = 0; tries < 30; ++tries) {
+    prog.drain(100, 20);
+    const std::string again = test::databaseImage(dir);
+    if (again == image && !fs::exists(fs::path(dir) / "journal.kjl")) break;
+    image = again;
+  }
+  return image;
+}
+
+// Runs the script under strace with `inject` ("" for none), logging to `log`.
+Outcome runScript(const std::string& dir, const std::string& inject, const std::string& log) {
+  Outcome o;
+  std::vector<std::string> argv = {"/usr/bin/strace", "-f", "-qq", "-y", "-o", log, "-e", "trace=" + callList()};
+  if (!inject.empty()) {
+    argv.push_back("-e");
+    argv.push_back(inject);
+  }
+  argv.push_back(KL_BINARY);
+  PtyProgram prog(argv, dir);
+  if (!prog.waitFor("Press any key", 20000)) {
+    o.status = prog.wait(5000);
+    o.output = prog.output;
+    return o;
+  }
+  prog.send(" ");
+  prog.waitFor("Individ:", 10000);
+  prog.drain(500, 150);
+  o.images.push_back(settled(prog, dir));
+  for (const Step& s : kScript) {
+    for (int k : s.keys) {
+      prog.send(xtermKey(k));
+      if (prog.ended()) break;
+    }
+    prog.drain(250, 150);
+    if (prog.ended()) break;
+    ++o.completed;
+    o.images.push_back(settled(prog, dir));
+  }
+  o.status = prog.wait(10000);
+  o.output = prog.output;
+  return o;
+}
+
+// How often each traced call was made, from a strace log.
+std::map<std::string, int> countCalls(const std::string& log) {
+  std::map<std::string, int> n;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream s(line);
+    std::string pid, call;
+    s >> pid >> call;
+    call = call.substr(0, call.find('('));
+    ++n[call];
+  }
+  return n;
+}
+
+// The injected line of a log ("" when no call was injected).
+std::string injectedLine(const std::string& log) {
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("INJECTED") != std::string::npos) return line;
+  return "";
+}
+
+TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
+  if (!haveStrace()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  // LeakSanitizer traces the process at its end, which it cannot under strace.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  TempDir tmp;
+  const std::string base = tmp.file("base"), dir = tmp.file("db"), log = tmp.file("strace.log");
+  ASSERT_TRUE(test::makeDemoDatabase(base));
+  auto fresh = [&] {
+    fs::remove_all(dir);
+    fs::copy(base, dir, fs::copy_options::recursive);
+  };
+  fresh();
+  const Outcome ref = runScript(dir, "", log);
+  if (const char* keep = std::getenv("KL_STRACE_OUTPUT")) std::ofstream(keep, std::ios::binary) << ref.output;
+  ASSERT_TRUE(WIFEXITED(ref.status) && WEXITSTATUS(ref.status) == 0) << "status " << ref.status << " after " << ref.completed << " steps";
+  ASSERT_EQ(ref.completed, static_cast<int>(kScript.size()) - 1) << "the script did not reach its end";
+  const auto calls = countCalls(log);
+  // KL_STRACE_LOG=path keeps the reference run's calls for a reader.
+  if (const char* keep = std::getenv("KL_STRACE_LOG")) fs::copy_file(log, keep, fs::copy_options::overwrite_existing);
+  // The script must change the database.
+  ASSERT_NE(ref.images.front(), ref.images.back());
+
+  const bool all = std::getenv("KL_STRACE_ALL") != nullptr;
+  long kills = 0, failures = 0, bad = 0, total = 0;
+  for (const auto& [call, count] : calls) {
+    total += count;
+    std::vector<int> points;
+    if (all) {
+      const char* e = std::getenv("KL_STRACE_EVERY");
+      const int every = e && *e ? std::max(1, std::atoi(e)) : 1;
+      for (int n = 1; n <= count; n += every) points.push_back(n);
+    } else if (call == "pwrite64") {
+      points = {1 + count / 2};
+    }
+    // KL_STRACE_ONLY=call:n tries that one call alone.
+    if (const char* only = std::getenv("KL_STRACE_ONLY")) {
+      const std::string o = only;
+      points.clear();
+      if (o.substr(0, o.find(':')) == call) points.push_back(std::stoi(o.substr(o.find(':') + 1)));
+    }
+    for (int n : points) {
+      const std::string when = ":when=" + std::to_string(n);
+      // Killed at the call.
+      fresh();
+      const Outcome k = runScript(dir, "inject=" + call + ":signal=KILL" + when, log);
+      ++kills;
+      std::ostringstream what;
+      what << call << " #" << n << " killed in step " << k.completed + 1;
+      const std::string check = run(std::string(KL_BINARY) + " --check " + dir + " 2>&1; echo status $?");
+      bool ok = check.find("status 0") != std::string::npos;
+      EXPECT_TRUE(ok) << what.str() << ": " << check;
+      const std::string now = test::databaseImage(dir);
+      const std::size_t c = static_cast<std::size_t>(k.completed);
+      // Killed before the family screen came: the database as it was, or
+      // as start-up left it. Else the state after the step before, or after
+      // the one that was running; the step before counts too, since a
+      // commit can begin after its screen has come.
+      bool known = k.images.empty() && (now == test::databaseImage(base) || now == ref.images[0]);
+      for (std::size_t i = c == 0 ? 0 : c - 1; !k.images.empty() && i <= c + 1 && i < ref.images.size(); ++i)
+        known = known || now == ref.images[i];
+      EXPECT_TRUE(known) << what.str() << ": the database is neither before nor after the step; it differs from "
+                         << "the state before in " << test::imageDifference(now, ref.images[std::min(c, ref.images.size() - 1)]);
+      if (!ok || !known) ++bad;
+
+      // Failing at the call (the short run fails a sync in its place).
+      fresh();
+      const std::string failing = all ? call : "fdatasync";
+      const std::string err = failing == "pwrite64" ? "ENOSPC" : "EIO";
+      const Outcome f = runScript(dir, "inject=" + failing + ":error=" + err + when, log);
+      ++failures;
+      const std::string line = injectedLine(log);
+      std::ostringstream fwhat;
+      fwhat << failing << " #" << n << " failing (" << line << ")";
+      const bool signalled = WIFSIGNALED(f.status);
+      EXPECT_FALSE(signalled) << fwhat.str() << ": ended by a signal";
+      const bool keyFile = line.find(".ktp") != std::string::npos || line.find(".key") != std::string::npos;
+      const bool told = f.output.find("Not Saved") != std::string::npos ||
+                        f.output.find("kinledger: ") != std::string::npos || f.output.find("FAULT") != std::string::npos ||
+                        f.output.find("DISK FULL") != std::string::npos;
+      EXPECT_TRUE(told || keyFile || line.empty()) << fwhat.str() << ": the user was not told";
+      const std::string fcheck = run(std::string(KL_BINARY) + " --check " + dir + " 2>&1; echo status $?");
+      const bool fok = fcheck.find("status 0") != std::string::npos;
+      EXPECT_TRUE(fok) << fwhat.str() << ": " << fcheck;
+      if (signalled || !(told || keyFile || line.empty()) || !fok) ++bad;
+    }
+  }
+  std::printf("strace: %ld traced calls in the script, %ld kills, %ld failed calls, %ld violations\n", total, kills,
+              failures, bad);
+  for (const auto& [call, count] : calls) std::printf("  %-10s %d\n", call.c_str(), count);
+}
+
+}  // namespace
+}  // namespace kl
