@@ -75,7 +75,10 @@ struct Mutator {
 };
 
 long runsFor(const std::string& target) {
-  const long base = target == "data_directory" ? 150 : target == "help_file" ? 800 : 2500;
+  const long base = target == "data_directory" ? 150
+                    : target == "gedcom_import" ? 400
+                    : target == "help_file"     ? 800
+                                                : 2500;
   const char* v = std::getenv("KL_FUZZ_RUNS");
   return base * (v && *v ? std::max(1L, std::strtol(v, nullptr, 10)) : 1L);
 }

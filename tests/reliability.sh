@@ -50,7 +50,7 @@ fuzzed=0
 if command -v clang++ >/dev/null 2>&1; then
   echo "== libFuzzer"
   fbuild="$build-fuzz"
-  targets="setup_strings help_file text_reader data_directory"
+  targets="setup_strings help_file text_reader data_directory gedcom_import"
   [ -e reports/manual_text.h ] && targets="$targets manual_text"
   if CXX=clang++ cmake -S . -B "$fbuild" -DKL_FUZZ=ON -DKL_SANITIZE=ON >"$logs/fuzzcfg" 2>&1 &&
      cmake --build "$fbuild" -j"$jobs" --target $(printf 'fuzz_%s ' $targets) >"$logs/fuzzbuild" 2>&1; then

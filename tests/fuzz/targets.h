@@ -24,6 +24,7 @@
 #include "foundation/screen/screen.h"
 #include "foundation/screen/terminal_headless.h"
 #include "tests/support/monkey.h"
+#include "interchange/gedcom.h"
 #include "utilities/setup_strings.h"
 #if __has_include("reports/manual_text.h")
 #include "reports/manual_text.h"
@@ -208,6 +209,53 @@ inline std::string manualText(const uint8_t* data, std::size_t size) {
 }
 #endif
 
+// The GEDCOM importer: a file it takes must become a plan whose numbers all
+// name records of the plan, and, written into empty data files, a database
+// whose links are sound; a file it refuses must say why.
+inline std::string gedcomImport(const uint8_t* data, std::size_t size) {
+  gedcom::ImportPlan plan;
+  std::string error;
+  if (!gedcom::readGedcom(std::string(reinterpret_cast<const char*>(data), size), plan, error))
+    return error.empty() ? "a file refused without a reason" : "";
+  const auto people = static_cast<long>(plan.individuals.size());
+  const auto marriages = static_cast<long>(plan.marriages.size());
+  const auto places = static_cast<long>(plan.places.size());
+  const auto notes = static_cast<long>(plan.notes.size());
+  if (people > gedcom::kMaxRecords || marriages > gedcom::kMaxRecords) return "more records than a file holds";
+  auto in = [](long n, long count) { return n >= 0 && n <= count; };
+  for (const IndRecord& r : plan.individuals) {
+    if (!in(r.PAR_MRIN, marriages) || !in(r.HISTORY, notes)) return "an individual names a record past the end";
+    for (int k = 1; k <= 8; ++k)
+      if (!in(r.MRIN[k], marriages)) return "an individual names a marriage past the end";
+    for (Short p : {r.BIRTHPLACE, r.CHRPLACE, r.DEATHPLACE, r.BURPLACE})
+      if (!in(p, places)) return "an individual names a place past the end";
+  }
+  for (const MarRecord& m : plan.marriages) {
+    if (!in(m.HUSBAND, people) || !in(m.WIFE, people) || !in(m.MARPLACE, places))
+      return "a marriage names a record past the end";
+    for (int k = 1; k <= 20; ++k)
+      if (!in(m.CHILD[k], people)) return "a marriage names a child past the end";
+  }
+
+  const std::string dir = scratch() + "/gedcom";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir, ec);
+  Database db;
+  db.store.setFatalHandler([](const std::string& file, int code, std::string_view) {
+    throw std::runtime_error("cannot open " + file + ": error " + std::to_string(code));
+  });
+  db.nameFilesIn(dir);
+  if (!db.store.attach(dir)) return "cannot use a scratch directory";
+  for (StoreFile* f : db.dataFiles())
+    if (!f->create()) return "cannot make scratch data files";
+  if (!gedcom::writePlan(db, plan)) return "the plan could not be written: " + db.error();
+  if (!db.store.commit()) return "the import could not be committed: " + db.error();
+  const auto broken = checkLinks(db);
+  db.store.detach();
+  return broken.empty() ? "" : "the imported links are broken: " + broken.front();
+}
+
 struct Target {
   const char* name;   // also the corpus folder under tests/fuzz/corpus
   std::string (*run)(const uint8_t*, std::size_t);
@@ -217,6 +265,7 @@ inline constexpr Target kTargets[] = {
     {"help_file", helpFile},
     {"text_reader", textReader},
     {"data_directory", dataDirectory},
+    {"gedcom_import", gedcomImport},
 #ifdef KL_FUZZ_MANUAL_TEXT
     {"manual_text", manualText},
 #endif
