@@ -240,8 +240,8 @@ std::vector<std::string> checkRecords(Database& db) {
   for (StoreFile* f : {&db.INDIVID, &db.PLACE}) {
     Keep keep(*f);
     StoreKey& key = f->key();
-    const KeySpec spec = f == &db.INDIVID ? kNameKeySpec : kPlaceKeySpec;
-    const std::size_t len = spec.length;
+    const KeySpec field = f == &db.INDIVID ? kNameKeySpec : kPlaceKeySpec;
+    const std::size_t len = field.length;
     std::vector<char> prev;
     int32_t prevRec = 0;
     std::vector<bool> seen(static_cast<std::size_t>(f->records()) + 1, false);
@@ -250,7 +250,7 @@ std::vector<std::string> checkRecords(Database& db) {
       sound = key.get(n) && !seen[static_cast<std::size_t>(f->pointer())];
       if (!sound) break;
       seen[static_cast<std::size_t>(f->pointer())] = true;
-      const char* k = static_cast<const char*>(f->buffer()) + spec.offset;
+      const char* k = static_cast<const char*>(f->buffer()) + field.offset;
       std::vector<char> cur(k, k + len);
       if (n > 1) {
         const int c = std::memcmp(prev.data(), cur.data(), len);
