@@ -65,7 +65,11 @@ std::string storeFailure(Database& db, const std::string& what) {
   return what + ": error " + std::to_string(db.errorCode()) + " " + db.error();
 }
 
-// Makes the files in `dir`, which exists and holds none of them.
+// Makes the files in `dir`, which exists and holds none of them. The
+// configuration marks a finished database, so it comes last; a database that
+// `fill` fills (an import) gets it before the filling, so that whatever stops
+// the filling leaves a database that holds nothing (its journal rolled back at
+// the next open), never data without its configuration.
 void makeFiles(const std::string& dir, bool demo, const std::function<bool(Database&)>& fill = {}) {
   Database db;
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
@@ -76,21 +80,21 @@ void makeFiles(const std::string& dir, bool demo, const std::function<bool(Datab
   db.nameFilesIn(dir);
   for (StoreFile* file : db.dataFiles())
     if (!file->create()) throw MakeFailed(storeFailure(db, "cannot create " + file->name()));
-  if (fill && !fill(db)) {
-    const std::string why = storeFailure(db, "cannot write the data files in " + dir);
-    db.store.rollback();
-    throw MakeFailed(why);
-  }
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write the data files in " + dir));
   if (demo && !buildDemoFamily(db))
     throw MakeFailed(storeFailure(db, "cannot write the demonstration family in " + dir));
 
-  // The configuration last: its presence marks a finished database.
   if (!db.CONFIG.create()) throw MakeFailed(storeFailure(db, "cannot create " + db.CONFIG.name()));
   clearRecord(db.DR);
   if (!db.CONFIG.add()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
   db.CONFIG.close();
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
+
+  if (fill && !(fill(db) && db.store.commit())) {
+    const std::string why = storeFailure(db, "cannot write the data files in " + dir);
+    db.store.rollback();
+    throw MakeFailed(why);
+  }
   db.store.detach();
 }
 

@@ -130,6 +130,45 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
   return 0;
 }
 
+namespace {
+
+// Removes the files of a database in `dir` that holds nothing: every data
+// file there opens and has no record, and a configuration, when there is
+// one, names no other data directory. Opening rolls back a journal first.
+// Anything else, or a directory that cannot be read, is left as it is.
+void clearEmptyDatabase(const std::string& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return;
+  const fs::path d(dir);
+  bool any = fs::exists(d / kConfigFileName, ec);
+  for (const char* name : kDataFileNames) any = any || fs::exists(d / name, ec);
+  if (!any) return;
+  bool empty = true;
+  {
+    Database db;
+    db.store.setFatalHandler([](const std::string&, int, std::string_view) {
+      throw std::runtime_error("cannot open");
+    });
+    if (!db.store.attach(dir)) return;
+    try {
+      db.nameFilesIn(dir);
+      for (StoreFile* f : db.dataFiles())
+        if (fs::exists(f->name(), ec)) empty = empty && f->open() && f->records() == 0;
+      if (empty && fs::exists(db.CONFIG.name(), ec))
+        empty = db.CONFIG.open() && db.CONFIG.records() <= 1 &&
+                (db.CONFIG.records() == 0 || (db.CONFIG.get(1) && db.DR.DATAPATH.blank()));
+    } catch (const std::exception&) {
+      empty = false;
+    }
+    db.store.detach();
+  }
+  if (!empty) return;
+  for (const char* name : kDataFileNames) fs::remove(d / name, ec);
+  for (const char* name : {"individ.key", "place.key", kConfigFileName}) fs::remove(d / name, ec);
+}
+
+}  // namespace
+
 int importGedcomCommand(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err) {
   std::ifstream in(file, std::ios::binary);
   std::error_code ec;
@@ -155,14 +194,9 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
     return 1;
   }
 
-  // An import stopped while it was writing leaves its journal: rolling it
-  // back takes away the half-written files, so that the directory is free
-  // again.
-  if (fs::is_directory(dir, ec) && !fs::exists(fs::path(dir) / kConfigFileName, ec) &&
-      fs::exists(fs::path(dir) / "journal.kjl", ec)) {
-    Database db;
-    if (db.store.attach(dir)) db.store.detach();
-  }
+  // A database that holds nothing (an import stopped half-way leaves one,
+  // once its journal is rolled back) is made anew; one with data is refused.
+  clearEmptyDatabase(dir);
 
   std::string made;
   gedcom::Progress progress(progressStream(err), "Importing");

@@ -171,7 +171,7 @@ void MARRIAGE(Program& p, int16_t rin, int16_t entry) {
   const int16_t mrin = p.db.IND.MRIN[entry];
   if (mrin != 0) {
     // A marriage that cannot be read is not shown: what was typed could not be kept.
-    if (!p.db.MARRIAGE.get(mrin)) return;
+    if (!readLiveMarriage(p.db, mrin)) return;
   } else if (!createMarriage(p, rin)) {
     return;
   }

@@ -37,7 +37,7 @@ void LOADFAMILY(Program& p, int16_t rin, int16_t marriageEntry) {
   // Parents. A parent marriage that cannot be read shows no parents, rather
   // than the partners of whatever marriage the buffer last held.
   int16_t father = 0, mother = 0;
-  if (parents > 0 && db.MARRIAGE.get(parents)) {
+  if (readLiveMarriage(db, parents)) {
     father = db.MAR.HUSBAND;
     mother = db.MAR.WIFE;
   }
@@ -45,7 +45,7 @@ void LOADFAMILY(Program& p, int16_t rin, int16_t marriageEntry) {
   loadPerson(p, mother, 4);
 
   if (marriage <= 0) return;
-  if (!db.MARRIAGE.get(marriage)) return;
+  if (!readLiveMarriage(db, marriage)) return;
   // The child list is kept aside: reading the people below only replaces the
   // INDIVID buffer, but a copy keeps the loop independent of that.
   const MarRecord mar = db.MAR;

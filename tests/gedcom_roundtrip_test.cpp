@@ -203,13 +203,12 @@ TEST(GedcomRoundTrip, ImportKilledHalfWayLeavesNoHalfDatabase) {
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    const bool finished = fs::exists(dir + "/config.kld");
+    // Run again: a database that holds nothing yet is made anew; one the
+    // killed import finished is refused as holding data.
     const Result again = kinledger(t, {"--import-gedcom", kPres, dir});
-    if (finished) {
-      EXPECT_EQ(again.status, 1) << "run " << run;
-    } else {
-      EXPECT_EQ(again.status, 0) << "run " << run << ": " << again.err;
-    }
+    EXPECT_TRUE(again.status == 0 ||
+                (again.status == 1 && again.err.find("already holds") != std::string::npos))
+        << "run " << run << ": " << again.err;
     EXPECT_EQ(kinledger(t, {"--check", dir}).out, "No broken links.\n") << "run " << run;
     EXPECT_EQ(people(dir).size(), 2322u) << "run " << run;
   }

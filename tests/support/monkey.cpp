@@ -459,6 +459,7 @@ int PtyProgram::wait(int ms) {
     int st = 0;
     if (waitpid(pid_, &st, WNOHANG) == pid_) {
       status_ = st;
+      drain(500, 50);   // what it wrote last may still wait in the pty
       return status_;
     }
     if (std::chrono::steady_clock::now() >= until) return -1;
