@@ -6,18 +6,15 @@
 #   bench/gedcom_bench.sh [BUILD_DIR [RUNS]]    (defaults: build, 10)
 #
 # Needs a built kinledger and Gramps (Debian package gramps); the file is
-# looked for in ../shared/gedcom beside the source tree.
+# tests/data/pres2020.ged.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 build_dir="${1:-build}"
 runs="${2:-10}"
 kinledger="$(cd "$build_dir" && pwd)/kinledger"
-pres=""
-for up in ../shared ../../shared; do
-  [ -e "$up/gedcom/pres2020.ged" ] && pres="$(cd "$up/gedcom" && pwd)/pres2020.ged" && break
-done
-[ -n "$pres" ] || { echo "gedcom_bench: pres2020.ged not found beside the source tree" >&2; exit 1; }
+pres="$(pwd)/tests/data/pres2020.ged"
+[ -e "$pres" ] || { echo "gedcom_bench: $pres is missing" >&2; exit 1; }
 [ -x "$kinledger" ] || { echo "gedcom_bench: build kinledger first ($kinledger)" >&2; exit 1; }
 command -v gramps >/dev/null 2>&1 || { echo "gedcom_bench: Gramps is not installed" >&2; exit 1; }
 

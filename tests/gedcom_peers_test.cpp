@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl {
 namespace {
@@ -19,18 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string sharedFile(const std::string& name) {
-  for (const char* up : {"/../shared/", "/../../shared/"}) {
-    const std::string path = std::string(KL_SOURCE_DIR) + up + name;
-    if (fs::exists(path)) return path;
-  }
-  return std::string(KL_SOURCE_DIR) + "/../shared/" + name;
-}
+using test::slurp;
 
 // Runs a shell command, its output in `scratch`; the exit status.
 int run(const TempDir& scratch, const std::string& cmd, std::string* err = nullptr) {
@@ -80,7 +70,7 @@ std::vector<Exported> ourExports(const TempDir& t) {
   EXPECT_EQ(run(t, k + " --demo " + q(t.file("demo"))), 0);
   EXPECT_EQ(run(t, k + " --export-gedcom " + q(t.file("demo")) + " " + q(t.file("demo.ged"))), 0);
   out.push_back({"demo", t.file("demo.ged"), 30, 6});
-  const std::string pres = sharedFile("gedcom/pres2020.ged");
+  const std::string pres = test::testData("pres2020.ged");
   if (fs::exists(pres)) {
     EXPECT_EQ(run(t, k + " --import-gedcom " + q(pres) + " " + q(t.file("pres"))), 0);
     EXPECT_EQ(run(t, k + " --export-gedcom " + q(t.file("pres")) + " " + q(t.file("pres.ged"))), 0);

@@ -21,6 +21,7 @@
 #include "foundation/data/database.h"
 #include "foundation/data/record_rules.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl {
 namespace {
@@ -28,37 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-// The shared folder beside the source tree (a worktree sits one level deeper).
-std::string sharedFile(const std::string& name) {
-  for (const char* up : {"/../shared/", "/../../shared/"}) {
-    const std::string path = std::string(KL_SOURCE_DIR) + up + name;
-    if (fs::exists(path)) return path;
-  }
-  return std::string(KL_SOURCE_DIR) + "/../shared/" + name;
-}
-const std::string kPres = sharedFile("gedcom/pres2020.ged");
+const std::string kPres = test::testData("pres2020.ged");
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-Result kinledger(const TempDir& scratch, std::vector<std::string> args) {
-  std::string cmd = std::string("'") + KL_BINARY + "'";
-  for (const auto& a : args) cmd += " '" + a + "'";
-  cmd += " >" + scratch.file("stdout") + " 2>" + scratch.file("stderr") + " </dev/null";
-  const int rc = std::system(cmd.c_str());
-  Result r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(scratch.file("stdout"));
-  r.err = slurp(scratch.file("stderr"));
-  return r;
-}
+using test::kinledger;
+using test::slurp;
+using Result = test::RunResult;
 
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
@@ -122,7 +97,7 @@ TEST(GedcomRoundTrip, DemoDatabaseComesBackWhole) {
 }
 
 TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
-  if (!fs::exists(kPres)) GTEST_SKIP() << "pres2020.ged is not beside the source tree";
+  if (!fs::exists(kPres)) GTEST_SKIP() << "tests/data/pres2020.ged is missing";
   TempDir t;
   const std::string one = t.file("one"), two = t.file("two");
   Result r = kinledger(t, {"--import-gedcom", kPres, one});
@@ -187,7 +162,7 @@ TEST(GedcomRoundTrip, RefusalsTouchNothing) {
 // Killed at a random moment, an import leaves either the whole database or
 // a directory that a second import takes as if nothing had happened.
 TEST(GedcomRoundTrip, ImportKilledHalfWayLeavesNoHalfDatabase) {
-  if (!fs::exists(kPres)) GTEST_SKIP() << "pres2020.ged is not beside the source tree";
+  if (!fs::exists(kPres)) GTEST_SKIP() << "tests/data/pres2020.ged is missing";
   std::mt19937 random(20261224);
   for (int run = 0; run < 6; ++run) {
     TempDir t;

@@ -8,6 +8,10 @@
 
 namespace kl::test {
 
+std::string testData(const std::string& name) {
+  return std::string(KL_SOURCE_DIR) + "/tests/data/" + name;
+}
+
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -13,6 +13,8 @@ struct RunResult {
   std::string out, err;
 };
 
+// A file of tests/data in the source tree (real files no one here wrote).
+std::string testData(const std::string& name);
 // The whole file, as bytes ("" when it cannot be read).
 std::string slurp(const std::string& path);
 // Runs the binary with `args` (each quoted), stdin from /dev/null, the output
