@@ -16,6 +16,7 @@
 #include "charts/chart_people.h"
 #include "foundation/data/record_rules.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl {
 namespace {
@@ -434,8 +435,7 @@ TEST(ChartLayout, DatabaseFamiliesSkipDeletedPeople) {
   EXPECT_EQ(chart::displayName(fx.p.db, 4), "");
 }
 
-// Large generated families (the imported presidents' file is not at hand
-// here): a full twelve-generation pedigree of 4,095 people on A4, and the
+// Large generated families, fuller than the presidents' file: a full twelve-generation pedigree of 4,095 people on A4, and the
 // descendants of one couple over ten generations, about 2,000 people.
 TEST(ChartLayout, LargeFamiliesAreTidy) {
   MemoryFamily ancestors = ahnentafel(4095);
@@ -470,6 +470,34 @@ TEST(ChartLayout, LargeFamiliesAreTidy) {
   const Chart c = chart::layoutDescendants(d, 1, 10, *chart::paperNamed("a4"));
   EXPECT_GT(c.boxes.size(), 1900u);
   expectTidy(c, "two thousand descendants");
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// The presidents' file imported: the pedigree and the descendants of every
+// 20th person (and of the first) are tidy on A4.
+TEST(ChartLayout, ImportedPresidentsAreTidy) {
+  test::TempDir t;
+  const std::string dir = t.file("pres");
+  const test::RunResult r = test::kinledger(t, {"--import-gedcom", test::testData("pres2020.ged"), dir});
+  ASSERT_EQ(r.status, 0) << r.err;
+  Database db;
+  db.nameFilesIn(dir);
+  ASSERT_TRUE(db.store.attach(dir));
+  chart::DatabaseFamilies family(db);
+  const int people = db.INDIVID.records();
+  ASSERT_EQ(people, 2322);
+  const Paper a4 = *chart::paperNamed("a4");
+  for (int rin = 1; rin <= people; rin += 20) {
+    if (!family.exists(rin)) continue;
+    expectTidy(chart::layoutPedigree(family, rin, 8, a4), "pedigree of " + std::to_string(rin));
+    expectTidy(chart::layoutDescendants(family, rin, 5, a4), "descendants of " + std::to_string(rin));
+  }
+  db.store.detach();
 }
 
 }  // namespace
