@@ -435,8 +435,9 @@ TEST(ChartLayout, DatabaseFamiliesSkipDeletedPeople) {
   EXPECT_EQ(chart::displayName(fx.p.db, 4), "");
 }
 
-// Large generated families, fuller than the presidents' file: a full twelve-generation pedigree of 4,095 people on A4, and the
-// descendants of one couple over ten generations, about 2,000 people.
+// Large generated families, fuller than the presidents' file: a full
+// twelve-generation pedigree of 4,095 people on A4, and the descendants of
+// one couple over ten generations, about 2,000 people.
 TEST(ChartLayout, LargeFamiliesAreTidy) {
   MemoryFamily ancestors = ahnentafel(4095);
   const Chart p = chart::layoutPedigree(ancestors, 1, 12, *chart::paperNamed("a4"));
