@@ -119,6 +119,9 @@ Outcome runScript(const std::string& dir, const std::string& inject, const std::
       prog.send(xtermKey(k));
       if (prog.ended()) break;
     }
+    // The last step ends the program: wait for that, however slow the
+    // machine, rather than for a quiet screen.
+    if (&s == &kScript.back()) break;
     prog.drain(250, 150);
     if (prog.ended()) break;
     ++o.completed;
