@@ -15,15 +15,6 @@ void load(Fixture& f, int16_t rin, int16_t entry = 1) {
   LOADFAMILY(f.p, rin, entry);
 }
 
-// Rewrites one individual through the store.
-template <typename Change>
-void change(Fixture& f, int16_t rin, Change c) {
-  ASSERT_TRUE(f.p.db.INDIVID.get(rin));
-  c(f.p.db.IND);
-  ASSERT_TRUE(f.p.db.INDIVID.put());
-  ASSERT_TRUE(f.p.db.store.commit());
-}
-
 TEST(FamilyLoad, DisplayNames) {
   struct Case {
     const char* stored;
@@ -48,11 +39,11 @@ TEST(FamilyLoad, DatesFallBackToChristeningAndBurial) {
   Fixture f;
   const int16_t a = f.person("ONE^A", "M", "01 JAN 1800", "02 FEB 1870");
   const int16_t b = f.person("TWO^B", "F");
-  change(f, a, [](IndRecord& r) {
+  f.edit(a, [](IndRecord& r) {
     r.CHRDATE = "09 JAN 1800";
     r.BURDATE = "05 FEB 1870";
   });
-  change(f, b, [](IndRecord& r) {
+  f.edit(b, [](IndRecord& r) {
     r.CHRDATE = "03 MAR 1801";
     r.BURDATE = "04 APR 1880";
   });
@@ -170,7 +161,7 @@ TEST(FamilyLoad, UnreadableParentMarriageShowsNoParents) {
   const int16_t b = f.person("B^Wife", "F");
   const int16_t me = f.person("C^Orphan", "M");
   const int16_t m = f.marriage(a, b);
-  change(f, me, [](IndRecord& r) { r.PAR_MRIN = 77; });
+  f.edit(me, [](IndRecord& r) { r.PAR_MRIN = 77; });
   ASSERT_TRUE(f.p.db.MARRIAGE.get(m));   // the buffer holds a's marriage
   load(f, me);
   EXPECT_EQ(f.p.SLOT_RIN[1], me);

@@ -12,15 +12,6 @@ namespace {
 
 using test::Fixture;
 
-// Rewrites record `rin` with `change` applied.
-template <typename F>
-void edit(Fixture& f, int rin, F change) {
-  ASSERT_TRUE(f.p.db.INDIVID.get(rin));
-  change(f.p.db.IND);
-  ASSERT_TRUE(f.p.db.INDIVID.put());
-  ASSERT_TRUE(f.p.db.store.commit());
-}
-
 TEST(GedcomExport, SmallFamilyLineByLine) {
   Fixture f;
   const int ogden = f.place("Ogden, Weber, Utah");
@@ -30,9 +21,9 @@ TEST(GedcomExport, SmallFamilyLineByLine) {
   f.person("Smith^Ann", "");                           // no sex: no SEX line
   f.marriage(1, 2, {4});
   f.marriage(0, 0);                                    // empty: not written
-  edit(f, 1, [&](IndRecord& r) { r.BIRTHPLACE = ogden; });
-  edit(f, 2, [&](IndRecord& r) { r.CHRDATE = "   MAR 1855"; });
-  edit(f, 4, [&](IndRecord& r) {
+  f.edit(1, [&](IndRecord& r) { r.BIRTHPLACE = ogden; });
+  f.edit(2, [&](IndRecord& r) { r.CHRDATE = "   MAR 1855"; });
+  f.edit(4, [&](IndRecord& r) {
     r.SEALDATE = "       1880";
     r.SEALTEMP = "SL";
   });
@@ -46,7 +37,7 @@ TEST(GedcomExport, SmallFamilyLineByLine) {
   db.HIS.NOTE = "Wrote to mary@home";
   db.HIS.NEXTPTR = 0;
   ASSERT_TRUE(db.HISTORY.add());
-  edit(f, 2, [&](IndRecord& r) { r.HISTORY = 1; });
+  f.edit(2, [&](IndRecord& r) { r.HISTORY = 1; });
   ASSERT_TRUE(db.MARRIAGE.get(1));
   db.MAR.MARDATE = "       1875";
   db.MAR.MARPLACE = ogden;

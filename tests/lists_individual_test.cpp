@@ -28,13 +28,6 @@ using test::rep;
 
 const std::string kBlank(80, ' ');
 
-void edit(Fixture& f, int16_t rin, const std::function<void(IndRecord&)>& change) {
-  f.p.db.INDIVID.get(rin);
-  change(f.p.db.IND);
-  f.p.db.INDIVID.put();
-  f.p.db.store.commit();
-}
-
 // The page header for a subtitle, with the fixture's setup strings and title.
 std::string header(std::string_view subtitle) {
   return block({
@@ -68,12 +61,12 @@ struct Family : Fixture {
     const int16_t slc = place("Salt Lake City");
     const int16_t provo = place("Provo");
     john = person("SMITH^John", "M", "05 MAR 1851", "10 JUN 1920");
-    edit(*this, john, [&](IndRecord& r) {
+    edit(john, [&](IndRecord& r) {
       r.BIRTHPLACE = slc;
       r.DEATHPLACE = slc;
     });
     mary = person("JONES^Mary", "F");
-    edit(*this, mary, [&](IndRecord& r) {
+    edit(mary, [&](IndRecord& r) {
       r.CHRDATE = "12 APR 1855";
       r.CHRPLACE = provo;
       r.BURDATE = "01 JAN 1930";

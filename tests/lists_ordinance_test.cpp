@@ -30,13 +30,6 @@ using test::rep;
 
 const std::string kBlank(80, ' ');
 
-void edit(Fixture& f, int16_t rin, const std::function<void(IndRecord&)>& change) {
-  f.p.db.INDIVID.get(rin);
-  change(f.p.db.IND);
-  f.p.db.INDIVID.put();
-  f.p.db.store.commit();
-}
-
 std::string header(std::string_view ancestorsOf) {
   return block({
       pad("SETUP-ONE", 80),
@@ -68,7 +61,7 @@ struct Tree : Fixture {
                              "BROWN^Carl", "BROWN^Otto", "HALL^Sarah", "SMITH^Kate", "SMITH^Bob",
                              "KING^Lucy", "NOBODY^Zed"})
       person(name, "M");
-    for (int16_t woman : {3, 5, 8, 9, 11}) edit(*this, woman, [](IndRecord& r) { r.SEX = "F"; });
+    for (int16_t woman : {3, 5, 8, 9, 11}) edit(woman, [](IndRecord& r) { r.SEX = "F"; });
     marriage(2, 3, {1});
     marriage(4, 5, {2});
     marriage(6, 0, {3});
@@ -80,21 +73,21 @@ struct Tree : Fixture {
     p.db.MAR.SEALPLACE = "LOG";
     p.db.MARRIAGE.put();
     p.db.store.commit();
-    edit(*this, 1, [](IndRecord& r) {
+    edit(1, [](IndRecord& r) {
       r.BAPDATE = "03 MAR 1860";
       r.BAPTEMP = "SLC";
       r.ENDDATE = "04 APR 1870";
       r.ENDTEMP = "SGE";
     });
-    edit(*this, 2, [](IndRecord& r) {
+    edit(2, [](IndRecord& r) {
       r.SEALDATE = "05 MAY 1890";
       r.SEALTEMP = "MTI";
     });
-    edit(*this, 9, [](IndRecord& r) {
+    edit(9, [](IndRecord& r) {
       r.SEALDATE = "01 JAN 1900";
       r.SEALTEMP = "SLC";
     });
-    edit(*this, 10, [](IndRecord& r) { r.SEALTEMP = "SLC"; });   // a temple without a date
+    edit(10, [](IndRecord& r) { r.SEALTEMP = "SLC"; });   // a temple without a date
   }
 };
 
@@ -153,7 +146,7 @@ TEST(OrdinanceCheck, NobodyPrintsNothing) {
   for (const char* typed : {"13", "0", "3"}) {
     SCOPED_TRACE(typed);
     Tree f;
-    edit(f, 3, [](IndRecord& r) { r.NAME = "@^@"; });
+    f.edit(3, [](IndRecord& r) { r.NAME = "@^@"; });
     f.term.type(typed);
     f.term.press({kF3, kEsc});
     ORDCHK(f.p);

@@ -30,13 +30,6 @@ using test::rep;
 const std::string kBlank(80, ' ');
 const std::string kEject = "\r\f\r\r";
 
-void edit(Fixture& f, int16_t rin, const std::function<void(IndRecord&)>& change) {
-  f.p.db.INDIVID.get(rin);
-  change(f.p.db.IND);
-  f.p.db.INDIVID.put();
-  f.p.db.store.commit();
-}
-
 // John SMITH (1), son of Henry (2) and Alice (3), married Mary JONES (4),
 // daughter of Peter (5) and an unknown mother. Ann WHITE (6) married nobody
 // known; Tom SMITH (7), known by his christening, married Lucy KING (8).
@@ -55,7 +48,7 @@ struct Family : Fixture {
     const int16_t slc = place("Salt Lake City");
     const int16_t logan = place("Logan");
     person("SMITH^John", "M", "05 MAR 1851", "10 JUN 1920");
-    edit(*this, 1, [&](IndRecord& r) {
+    edit(1, [&](IndRecord& r) {
       r.BIRTHPLACE = slc;
       r.BAPDATE = "03 MAR 1860";
       r.BAPTEMP = "SLC";
@@ -65,7 +58,7 @@ struct Family : Fixture {
     person("SMITH^Henry", "M");
     person("BROWN^Alice", "F", "", "07 JUL 1900");
     person("JONES^Mary", "F");
-    edit(*this, 4, [&](IndRecord& r) {
+    edit(4, [&](IndRecord& r) {
       r.CHRDATE = "14 FEB 1852";
       r.CHRPLACE = logan;
       r.SEALDATE = "09 SEP 1890";
@@ -74,7 +67,7 @@ struct Family : Fixture {
     person("JONES^Peter", "M");
     person("WHITE^Ann", "F");
     person("SMITH^Tom", "M", "", "10 JUN 1921");
-    edit(*this, 7, [](IndRecord& r) { r.CHRDATE = "02 FEB 1852"; });
+    edit(7, [](IndRecord& r) { r.CHRDATE = "02 FEB 1852"; });
     person("KING^Lucy", "F");
     marriage(2, 3, {1});
     marriage(5, 0, {4});

@@ -90,6 +90,13 @@ void Fixture::user(std::string_view name, std::string_view title) {
   p.db.store.commit();
 }
 
+void Fixture::edit(int16_t rin, const std::function<void(IndRecord&)>& change) {
+  if (!p.db.INDIVID.get(rin)) throw std::runtime_error("no individual " + std::to_string(rin));
+  change(p.db.IND);
+  if (!p.db.INDIVID.put() || !p.db.store.commit())
+    throw std::runtime_error("cannot rewrite individual " + std::to_string(rin));
+}
+
 int16_t Fixture::notes(int16_t rin, const std::vector<std::string>& lines) {
   int16_t first = 0, previous = 0;
   for (const std::string& text : lines) {

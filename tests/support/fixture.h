@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ struct Fixture {
   int16_t marriage(int16_t husband, int16_t wife, std::initializer_list<int16_t> children = {});
   int16_t place(std::string_view name);
   void user(std::string_view name, std::string_view title);
+  // Rewrites individual `rin` with `change` applied, and commits.
+  void edit(int16_t rin, const std::function<void(IndRecord&)>& change);
   // A chain of note lines for `rin`, appended in order and hung on
   // IND.HISTORY; returns the first line's record number.
   int16_t notes(int16_t rin, const std::vector<std::string>& lines);
