@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratios.h"
 #include "charts/chart_layout.h"
 #include "charts/chart_people.h"
 #include "charts/charts.h"
@@ -293,17 +294,6 @@ BENCHMARK(BM_PedigreePlainCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescendantChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescendantPlainCairo)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace kl
 
@@ -311,18 +301,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  // With --benchmark_repetitions the medians.
-  const auto time = [&](const std::string& name) {
-    return t.count(name + "_median") ? t[name + "_median"] : t.count(name) ? t[name] : 0.0;
-  };
-  const auto ratio = [&](const char* a, const char* b) {
-    if (time(a) <= 0 || time(b) <= 0) return;
-    std::printf("%-24s / %-26s = %.2f\n", a, b, time(a) / time(b));
-  };
   std::printf("\nRatios (target: each chart within 3x of plain cairo; each well under a second):\n");
-  ratio("BM_PedigreeChart", "BM_PedigreePlainCairo");
-  ratio("BM_DescendantChart", "BM_DescendantPlainCairo");
+  reporter.ratio("BM_PedigreeChart", "BM_PedigreePlainCairo");
+  reporter.ratio("BM_DescendantChart", "BM_DescendantPlainCairo");
   benchmark::Shutdown();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratios.h"
 #include "family/family.h"
 #include "foundation/data/record_rules.h"
 #include "family/main_screen_internal.h"
@@ -185,17 +186,6 @@ BENCHMARK(BM_RefreshFromMemory)->Arg(30)->Arg(32767);
 BENCHMARK(BM_LoadFromStore)->Arg(30)->Arg(32767);
 BENCHMARK(BM_LoadFromMemory)->Arg(30)->Arg(32767);
 
-// Keeps each run's time so that main can print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace kl
 
@@ -203,17 +193,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  const auto ratio = [&](const char* a, const char* b) {
-    if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-    std::printf("%-32s / %-32s = %.2f\n", a, b, t[a] / t[b]);
-  };
   std::printf("\nRatios (target: store within 5x of memory; 32767 about equal to 30):\n");
-  ratio("BM_RefreshFromStore/32767", "BM_RefreshFromMemory/32767");
-  ratio("BM_RefreshFromStore/30", "BM_RefreshFromMemory/30");
-  ratio("BM_RefreshFromStore/32767", "BM_RefreshFromStore/30");
-  ratio("BM_LoadFromStore/32767", "BM_LoadFromMemory/32767");
-  ratio("BM_LoadFromStore/32767", "BM_LoadFromStore/30");
+  reporter.ratio("BM_RefreshFromStore/32767", "BM_RefreshFromMemory/32767");
+  reporter.ratio("BM_RefreshFromStore/30", "BM_RefreshFromMemory/30");
+  reporter.ratio("BM_RefreshFromStore/32767", "BM_RefreshFromStore/30");
+  reporter.ratio("BM_LoadFromStore/32767", "BM_LoadFromMemory/32767");
+  reporter.ratio("BM_LoadFromStore/32767", "BM_LoadFromStore/30");
   benchmark::Shutdown();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratios.h"
 #include "foundation/screen/terminal_headless.h"
 #include "reports/lists_internal.h"
 
@@ -201,27 +202,6 @@ BENCHMARK(BM_OrdinanceCheckPrinted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdinanceCheckPrintedQuietly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OrdinanceCheckBytesWritten)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time so that main can print the ratios: the median
-// when the runs are repeated (--benchmark_repetitions=5 steadies a busy
-// machine), else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
-        times[name] = r.GetAdjustedRealTime();
-        medians.insert(name);
-      } else if (r.run_type == Run::RT_Iteration && !medians.count(name)) {
-        times[name] = r.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-  std::set<std::string> medians;
-};
-
 }  // namespace
 }  // namespace kl
 
@@ -229,15 +209,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  const auto ratio = [&](const char* a, const char* b) {
-    if (!t.count(a) || !t.count(b) || t[b] <= 0) return;
-    std::printf("%-31s / %-29s = %.2f\n", a, b, t[a] / t[b]);
-  };
   std::printf("\nRatios (target: within 3x of writing the same bytes):\n");
-  ratio("BM_NameListPrinted", "BM_NameListBytesWritten");
-  ratio("BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten");
-  ratio("BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten");
+  reporter.ratio("BM_NameListPrinted", "BM_NameListBytesWritten");
+  reporter.ratio("BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten");
+  reporter.ratio("BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten");
   std::printf("name list %zu bytes, ordinance check list %zu bytes\n", kl::bench().nameListBytes.size(),
               kl::bench().ordinanceBytes.size());
   benchmark::Shutdown();

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ratios.h"
 #include "foundation/base/keys.h"
 #include "foundation/screen/terminal_headless.h"
 #include "reports/reports.h"
@@ -187,16 +188,6 @@ BENCHMARK(BM_PedigreeBytesOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FamilyGroupSheet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FamilyGroupSheetBytesOnly)->Unit(benchmark::kMicrosecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace kl
 
@@ -204,19 +195,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto& t = reporter.times;
-  // With --benchmark_repetitions the medians are compared.
-  const auto time = [&](const std::string& name) {
-    if (t.count(name + "_median")) return t[name + "_median"];
-    return t.count(name) ? t[name] : 0.0;
-  };
-  const auto ratio = [&](const char* a, const char* b) {
-    if (time(a) <= 0 || time(b) <= 0) return;
-    std::printf("%-32s / %-32s = %.2f\n", a, b, time(a) / time(b));
-  };
   std::printf("\nRatios (target: within 3x of writing the bytes):\n");
-  ratio("BM_PedigreeAutomaticRun", "BM_PedigreeBytesOnly");
-  ratio("BM_FamilyGroupSheet", "BM_FamilyGroupSheetBytesOnly");
+  reporter.ratio("BM_PedigreeAutomaticRun", "BM_PedigreeBytesOnly");
+  reporter.ratio("BM_FamilyGroupSheet", "BM_FamilyGroupSheetBytesOnly");
   benchmark::Shutdown();
   return 0;
 }
