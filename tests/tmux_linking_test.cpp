@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/fixture.h"
 #include "support/tmux.h"
 
@@ -169,15 +169,9 @@ TEST(TmuxLinking, FamilyEnteredByKeys) {
   s.send("Enter");
   ASSERT_TRUE(s.waitForExit()) << s.capture();
 
-  const std::string check = quoted(KL_BINARY) + " --check " + quoted(dir.path()) + " 2>&1";
-  FILE* out = popen(check.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  std::array<char, 256> buf{};
-  while (fgets(buf.data(), static_cast<int>(buf.size()), out) != nullptr) text += buf.data();
-  const int status = pclose(out);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
-  EXPECT_EQ(text, "No broken links.\n");
+  const test::RunResult check = test::kinledger(dir, {"--check", dir.path()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.out + check.err, "No broken links.\n");
 }
 
 }  // namespace
