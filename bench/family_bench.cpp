@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_database.h"
 #include "bench/support/ratios.h"
 #include "family/family.h"
 #include "foundation/data/record_rules.h"
@@ -40,21 +41,10 @@ struct BenchDb {
 };
 
 BenchDb::BenchDb(int size) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kinledger-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  dir = tmpl;
+  dir = newBenchDirectory();
   p = std::make_unique<Program>(term);
   Database& db = p->db;
-  db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
-    std::fprintf(stderr, "fatal store error: %s %d %.*s\n", file.c_str(), code,
-                 static_cast<int>(text.size()), text.data());
-    std::exit(2);
-  });
-  db.nameFilesIn(dir);
-  const auto files = db.dataFiles();
-  if (!db.store.attach(dir)) throw std::runtime_error("attach failed");
-  for (StoreFile* f : files)
-    if (!f->create()) throw std::runtime_error("create failed");
+  createBenchDatabase(*p, dir);
 
   // RIN 1 the individual, 2 and 3 his parents, 4 his wife, 5..24 children.
   for (int rin = 1; rin <= size; ++rin) {

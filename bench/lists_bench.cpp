@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_database.h"
 #include "bench/support/ratios.h"
 #include "foundation/screen/terminal_headless.h"
 #include "reports/lists_internal.h"
@@ -53,22 +54,10 @@ std::string fileBytes(const std::string& path) {
 }
 
 BenchDb::BenchDb() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kinledger-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  dir = tmpl;
+  dir = newBenchDirectory();
   p = std::make_unique<Program>(term);
   Database& db = p->db;
-  db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
-    std::fprintf(stderr, "fatal store error: %s %d %.*s\n", file.c_str(), code,
-                 static_cast<int>(text.size()), text.data());
-    std::exit(2);
-  });
-  db.nameFilesIn(dir);
-  p->takeFileNames();
-  p->START_PATH = dir;
-  if (!db.store.attach(dir)) throw std::runtime_error("attach failed");
-  for (StoreFile* f : db.dataFiles())
-    if (!f->create()) throw std::runtime_error("create failed");
+  createBenchDatabase(*p, dir);
 
   for (int i = 1; i <= kPlaces; ++i) {
     db.PLA.NAME = "Place number " + std::to_string(i);

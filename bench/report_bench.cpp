@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_database.h"
 #include "bench/support/ratios.h"
 #include "foundation/base/keys.h"
 #include "foundation/screen/terminal_headless.h"
@@ -41,24 +42,13 @@ struct BenchDb {
 };
 
 BenchDb::BenchDb() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "kinledger-bench-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  dir = tmpl;
+  dir = newBenchDirectory();
   host = std::make_unique<PosixHost>(Date{1987, 12, 21});
   p = std::make_unique<Program>(term, nullptr, host.get());
   p->scr.alert(kF1, kF9);
   p->scr.alert(kEsc, kEsc);
   Database& db = p->db;
-  db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
-    std::fprintf(stderr, "fatal store error: %s %d %.*s\n", file.c_str(), code,
-                 static_cast<int>(text.size()), text.data());
-    std::exit(2);
-  });
-  db.nameFilesIn(dir);
-  p->START_PATH = dir;
-  if (!db.store.attach(dir)) throw std::runtime_error("attach failed");
-  for (StoreFile* f : db.dataFiles())
-    if (!f->create()) throw std::runtime_error("create failed");
+  createBenchDatabase(*p, dir);
 
   for (int n = 1; n <= 40; ++n) {
     db.PLA.NAME = "Town number " + std::to_string(n);
