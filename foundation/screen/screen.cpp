@@ -101,6 +101,7 @@ struct Window::Impl {
   Outcome runEntry(int stop);
   Outcome runPick(int stop);
   Outcome runMenu(int stop);
+  Outcome endBar(int stop, int key, int chosen);
 };
 
 namespace {
@@ -420,6 +421,29 @@ Window::Impl::Outcome Window::Impl::runEntry(int stop) {
   }
 }
 
+namespace {
+
+// Feeds keys to the state machine of a bar (a pick field or a menu) until it
+// ends, by its own keys or a terminating one; help keys show the field's
+// topic on the way. Returns the key that ended it.
+template <typename Machine>
+int feedBar(Screen::Impl& s, Screen& screen, std::string_view topic, Machine& bar,
+            typename Machine::Step ends, const std::function<void()>& moved) {
+  for (;;) {
+    const int k = s.readKey();
+    if (isHelpKey(k)) {
+      screen.showHelp(topic);
+      continue;
+    }
+    const typename Machine::Step step = s.terminating(k) ? ends : bar.feed(k);
+    if (step == ends) return k;
+    if (step == Machine::Step::kMoved) moved();
+    if (step == Machine::Step::kRefused) screen.beep();
+  }
+}
+
+}  // namespace
+
 Window::Impl::Outcome Window::Impl::runPick(int stop) {
   const int fi = stops[static_cast<std::size_t>(stop)].first;
   const Field& f = layout.fields[static_cast<std::size_t>(fi)];
@@ -429,33 +453,8 @@ Window::Impl::Outcome Window::Impl::runPick(int stop) {
   PickBar bar(f.count, [this, &f](int row) { return pickRowBlank(f, row); });
   drawBar(fi, bar.start(b.get ? static_cast<int>(textToNumber(b.get())) : st.last));
   s.cursorRow = s.cursorCol = 0;
-  for (;;) {
-    const int k = s.readKey();
-    if (isHelpKey(k)) {
-      screen.showHelp(topic(&f));
-      continue;
-    }
-    const PickBar::Step step = s.terminating(k) ? PickBar::Step::kEnds : bar.feed(k);
-    switch (step) {
-      case PickBar::Step::kEnds: {
-        const int row = bar.row();
-        if (row > 0) {
-          if (b.set) b.set(std::to_string(row));
-          st.last = row;
-        }
-        next = stop;
-        return Outcome{Outcome::kEnd, Accepted{k, fi + 1, row, 1}};
-      }
-      case PickBar::Step::kMoved:
-        drawBar(fi, bar.row());
-        break;
-      case PickBar::Step::kRefused:
-        screen.beep();
-        break;
-      case PickBar::Step::kStays:
-        break;
-    }
-  }
+  const int k = feedBar(s, screen, topic(&f), bar, PickBar::Step::kEnds, [&] { drawBar(fi, bar.row()); });
+  return endBar(stop, k, bar.row());
 }
 
 Window::Impl::Outcome Window::Impl::runMenu(int stop) {
@@ -466,33 +465,20 @@ Window::Impl::Outcome Window::Impl::runMenu(int stop) {
   MenuBar menu(static_cast<int>(f.items.size()));
   drawMenu(fi, menu.start(b.get ? static_cast<int>(textToNumber(b.get())) : st.last, st.bar));
   s.cursorRow = s.cursorCol = 0;
-  for (;;) {
-    const int k = s.readKey();
-    if (isHelpKey(k)) {
-      screen.showHelp(topic(&f));
-      continue;
-    }
-    const MenuBar::Step step = s.terminating(k) ? MenuBar::Step::kChosen : menu.feed(k);
-    switch (step) {
-      case MenuBar::Step::kChosen: {
-        const int item = menu.item();
-        if (item > 0) {
-          if (b.set) b.set(std::to_string(item));
-          st.last = item;
-        }
-        next = stop;
-        return Outcome{Outcome::kEnd, Accepted{k, fi + 1, item, 1}};
-      }
-      case MenuBar::Step::kMoved:
-        drawMenu(fi, menu.item());
-        break;
-      case MenuBar::Step::kRefused:
-        screen.beep();
-        break;
-      case MenuBar::Step::kStays:
-        break;
-    }
+  const int k = feedBar(s, screen, topic(&f), menu, MenuBar::Step::kChosen, [&] { drawMenu(fi, menu.item()); });
+  return endBar(stop, k, menu.item());
+}
+
+// A bar's accept ends on row or item `chosen` (0: none could hold the bar).
+Window::Impl::Outcome Window::Impl::endBar(int stop, int key, int chosen) {
+  const int fi = stops[static_cast<std::size_t>(stop)].first;
+  FieldState& st = fs[static_cast<std::size_t>(fi)];
+  if (chosen > 0) {
+    if (st.binding[0].set) st.binding[0].set(std::to_string(chosen));
+    st.last = chosen;
   }
+  next = stop;
+  return Outcome{Outcome::kEnd, Accepted{key, fi + 1, chosen, 1}};
 }
 
 // ----- Window --------------------------------------------------------------
