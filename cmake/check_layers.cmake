@@ -10,8 +10,14 @@ set(screen     "${base},foundation/screen")
 set(terminal   "${screen},foundation/terminal")
 set(host       "${store},foundation/host")
 set(program    "${data},${screen},${host},foundation/program")
-set(procedures "${program},family,editing,reports,utilities,interchange,charts")
-set(app        "${procedures},${terminal},app")
+set(choose     "${program},choose")
+set(editing    "${choose},editing")
+set(reports    "${editing},reports")
+set(utilities  "${reports},utilities")
+set(interchange "${program},interchange")
+set(charts     "${program},charts")
+set(family     "${utilities},${interchange},${charts},family")
+set(app        "${family},${terminal},app")
 
 set(layers
   "foundation/base|${base}"
@@ -21,12 +27,13 @@ set(layers
   "foundation/terminal|${terminal}"
   "foundation/host|${host}"
   "foundation/program|${program}"
-  "family|${procedures}"
-  "editing|${procedures}"
-  "reports|${procedures}"
-  "utilities|${procedures}"
-  "interchange|${procedures}"
-  "charts|${procedures}"
+  "choose|${choose}"
+  "editing|${editing}"
+  "reports|${reports}"
+  "utilities|${utilities}"
+  "interchange|${interchange}"
+  "charts|${charts}"
+  "family|${family}"
   "app|${app}"
   "tests|*"
   "bench|*")

@@ -19,9 +19,6 @@ void ARRCHILD(Program& p, int16_t mrin);
 void DELINDIV(Program& p, int16_t rin, std::string_view name);
 void HISTEDIT(Program& p, int16_t rin, std::string_view name);
 
-// Why a request was refused, in a short message box closed by any key.
-void tellRefusal(Program& p, std::string_view reason);
-
 // The reasons a link between two people is refused.
 namespace refusal {
 inline constexpr std::string_view kPersonFull = "That person already has eight marriages.";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/data/record_rules.h"
-#include "family/family.h"
+#include "choose/choose.h"
 #include "editing/editing.h"
 #include "editing/places.h"
 

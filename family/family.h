@@ -1,5 +1,5 @@
 // Family navigation: the family screen and its commands, family loading,
-// name search, the tree window, child choice, RIN entry and linking.
+// the tree window and linking.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +11,7 @@ namespace kl {
 
 void MAIN(Program& p);
 void LOADFAMILY(Program& p, int16_t rin, int16_t marriageEntry);
-int16_t NAMESEARCH(Program& p, int mode);
 int16_t CHTREE(Program& p, int16_t rin);
-int16_t CHCHILD(Program& p);
-int16_t NEWRIN(Program& p);
 
 // Record work that ties a new or chosen person into the family.
 void ADD_BLANK_MARRIAGE(Program& p);

@@ -8,6 +8,7 @@
 #include "editing/editing.h"
 #include "reports/reports.h"
 #include "utilities/utilities.h"
+#include "choose/choose.h"
 #include "family/family.h"
 #include "family/main_screen_internal.h"
 

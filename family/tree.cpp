@@ -8,6 +8,7 @@
 
 #include "foundation/data/record_rules.h"
 #include "editing/editing.h"
+#include "choose/choose.h"
 #include "family/family.h"
 
 namespace kl {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editing/editing.h"
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/base/keys.h"
 #include "foundation/data/record_rules.h"
 #include "reports/report_output.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/data/record_rules.h"
 #include "reports/list_lines.h"
 #include "reports/lists.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/base/keys.h"
 #include "foundation/data/record_rules.h"
 #include "reports/pedigree_internal.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editing/editing.h"
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/data/record_rules.h"
 #include "reports/lists.h"
 #include "reports/lists_internal.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "family/family.h"
+#include "choose/choose.h"
 #include "support/fixture.h"
 
 namespace kl {

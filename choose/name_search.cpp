@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "family/family.h"
+#include "choose/choose.h"
 
 namespace kl {
 
