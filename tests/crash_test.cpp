@@ -23,6 +23,7 @@
 #include "foundation/data/link_check.h"
 #include "foundation/base/keys.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "utilities/utilities.h"
 #include "app/startup.h"
 #include "foundation/host/host.h"

@@ -22,6 +22,7 @@
 
 #include "foundation/data/database.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "tests/support/store_support.h"
 
 namespace kl {

@@ -14,6 +14,7 @@
 #include "foundation/data/link_check.h"
 #include "foundation/screen/terminal_headless.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "support/fixture.h"
 #include "utilities/utilities.h"
 
