@@ -252,7 +252,7 @@ void printMarriageForm(Program& p, PrintJob& job, int mrin) {
   Database& db = p.db;
   if (!readLiveMarriage(db, mrin)) return;
   const MarRecord mar = db.MAR;
-  if (mar.HUSBAND == 0 && mar.WIFE == 0) return;   // a deleted marriage
+  if (!hasPartner(mar)) return;
   db.USERID.get(1);
   Report report(job, kForm);
   report.print(kTop, topValues(p, kMarriageHeading, kMarriageOptions));
