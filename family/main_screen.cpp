@@ -10,6 +10,7 @@
 #include "utilities/utilities.h"
 #include "choose/choose.h"
 #include "family/family.h"
+#include "family/family_screen.h"
 #include "family/main_screen_internal.h"
 
 namespace kl {
@@ -487,28 +488,35 @@ bool commandStep(Program& p, MainState& st, int key) {
   return true;
 }
 
+FamilyScreenLoop::FamilyScreenLoop(Program& p) : p_(p), screen_(p.scr, kFamilyScreen) {
+  p.scr.alert(kF1, kF9);
+  p.scr.alert(kEsc, kEsc);
+  restart();
+  screen_.bind(kTableField, st_.barRow);
+}
+
+void FamilyScreenLoop::restart() {
+  st_ = MainState{};
+  readHeaderLines(p_, st_);
+  p_.CUR_RIN = 1;
+  p_.CUR_MARR = 1;
+}
+
+bool FamilyScreenLoop::pass() {
+  showHeaderLines(st_, screen_);
+  refresh(p_, st_, screen_);
+  const Accepted input = screen_.accept();
+  if (input.field == kTableField) st_.barRow = input.choice;
+  return commandStep(p_, st_, input.key);
+}
+
 }  // namespace family
 
 void MAIN(Program& p) {
-  using namespace family;
-  Window screen(p.scr, kFamilyScreen);
-  p.scr.alert(kF1, kF9);
-  p.scr.alert(kEsc, kEsc);
-
-  MainState st;
-  readHeaderLines(p, st);
-  p.CUR_RIN = 1;
-  p.CUR_MARR = 1;
-  screen.bind(kTableField, st.barRow);
-
-  for (;;) {
-    showHeaderLines(st, screen);
-    refresh(p, st, screen);
-    const Accepted input = screen.accept();
-    if (input.field == kTableField) st.barRow = input.choice;
-    if (!commandStep(p, st, input.key)) break;
+  family::FamilyScreenLoop loop(p);
+  while (loop.pass()) {
   }
-  screen.close();
+  loop.close();
 }
 
 }  // namespace kl
