@@ -8,11 +8,15 @@
 
 namespace kl {
 
+// Whom the name search offers: everyone, or only those who could fill the
+// place being chosen for (a child without parents, a father, a mother).
+enum class SearchFor : int { kAnyone = 0, kWithoutParents = 1, kMen = 2, kWomen = 3 };
+
 // Shows the name search over the screen and lets the user page through the
-// live individuals of `mode` in name order, from a surname and given name.
+// live individuals `mode` offers, in name order, from a surname and given name.
 // Changes no record. Returns the chosen RIN, or 0 on Esc (or when the database
 // holds nobody).
-int16_t NAMESEARCH(Program& p, int mode);
+int16_t NAMESEARCH(Program& p, SearchFor mode);
 
 // Shows the children in the family slots, ten a page, under a bar. Changes
 // nothing. Returns the chosen child's slot (5..24), or 0 on Esc or when the

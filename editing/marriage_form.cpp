@@ -154,7 +154,7 @@ void editMarriage(Program& p) {
     }
     if ((a.key == kF3 || a.key == kF4) && a.field == kPlace) {
       // The pick step resolves what it puts into the field itself.
-      db.MAR.MARPLACE = placePickStep(p, placeText, db.MAR.MARPLACE, a.key == kF3 ? 1 : 2);
+      db.MAR.MARPLACE = placePickStep(p, placeText, db.MAR.MARPLACE, a.key == kF3 ? PlaceOrder::kByName : PlaceOrder::kByNumber);
       resolved = placeText;
     } else if (a.field == kPlace) {
       resolve();
@@ -165,7 +165,7 @@ void editMarriage(Program& p) {
 
 }  // namespace
 
-void MARRIAGE(Program& p, int16_t rin, int16_t entry) {
+void MARRIAGE_FORM(Program& p, int16_t rin, int16_t entry) {
   if (rin == 0 || entry < 1 || entry > 8) return;
   if (!readPerson(p, rin)) return;
   const int16_t mrin = p.db.IND.MRIN[entry];

@@ -211,7 +211,7 @@ void linkExistingParent(Program& p, int slot) {
     if (offered.spouse) return tellRefusal(p.scr, kSpouseAsParent);
     return newParentsMarriage(p, slot, ind, person);
   }
-  const int16_t w = MULTMAR(p, person, 1);
+  const int16_t w = MULTMAR(p, person, MarriageListMode::kChooseOnly);
   if (w < 1 || w > 8) return;
   if (!readPerson(p, person)) return;
   const int16_t mrin = p.db.IND.MRIN[w];

@@ -217,7 +217,7 @@ void editPerson(Program& p) {
   std::string_view sexHint;
   if (s == 2) sexHint = p.SLOT_SEX[1] == "M" ? "F" : "M";
   const int16_t before = p.SLOT_RIN[s];
-  p.EDIT_RESULT = 0;
+  p.EDIT_RESULT = EditResult::kEdited;
   const int16_t rin = EDIT_RIN(p, before, "Edit Individual", sexHint);
   p.SLOT_RIN[s] = rin;
   if (rin == 0) return;   // nothing made or chosen: nothing to link
@@ -229,9 +229,9 @@ void editPerson(Program& p) {
     }
     return;
   }
-  if (p.EDIT_RESULT == 1)
+  if (p.EDIT_RESULT == EditResult::kMadeNew)
     LINK_NEW(p);
-  else if (p.EDIT_RESULT == 2)
+  else if (p.EDIT_RESULT == EditResult::kChoseExisting)
     LINK_EXISTING(p);
 }
 
@@ -322,7 +322,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       if (s > 4 && onRow) INSERT_CHILD(p);
       break;
     case kF3:
-      if (onRow) MARRIAGE(p, p.SLOT_RIN[s], s == 1 ? p.CUR_MARR : int16_t{1});
+      if (onRow) MARRIAGE_FORM(p, p.SLOT_RIN[s], s == 1 ? p.CUR_MARR : int16_t{1});
       break;
     case kF4:
       if (onRow && s > 1 && p.SLOT_RIN[s] > 1) DELINDIV(p, p.SLOT_RIN[s], p.SLOT_NAME[s].clip());
@@ -341,7 +341,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       ARRCHILD(p, readCurrent(p) ? marriageAt(p.db.IND, p.CUR_MARR) : int16_t{0});
       break;
     case kF9:
-      if (UTILITY(p) == 1) {
+      if (UTILITY(p) == DirectoryChange::kTried) {
         p.CUR_RIN = 1;
         p.CUR_MARR = 1;
       }
@@ -367,7 +367,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       break;
     case 'O':
     case 'o':
-      p.CUR_MARR = MULTMAR(p, p.CUR_RIN, 0);
+      p.CUR_MARR = MULTMAR(p, p.CUR_RIN, MarriageListMode::kChooseOrAdd);
       st.rememberedRow = 1;
       break;
     case 'R':
@@ -378,7 +378,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       break;
     case 'N':
     case 'n':
-      p.CUR_RIN = NAMESEARCH(p, 0);
+      p.CUR_RIN = NAMESEARCH(p, SearchFor::kAnyone);
       st.rememberedRow = 1;
       p.CUR_MARR = 1;
       break;

@@ -306,10 +306,10 @@ void TSUBMIT(Program& p) {
     const bool inEntry = a.field >= kColumn1 && a.field <= kColumn3 && a.element >= 1;
     const int k = inEntry ? (a.field - kColumn1) * 10 + a.element : 0;
     if (a.key == kF5 && k > 0) {
-      numbers[k] = NAMESEARCH(p, 0);
+      numbers[k] = NAMESEARCH(p, SearchFor::kAnyone);
     } else if (a.key == kF6 && k > 0) {
-      const int16_t rin = NAMESEARCH(p, 0);
-      const int16_t entry = MULTMAR(p, rin, 1);
+      const int16_t rin = NAMESEARCH(p, SearchFor::kAnyone);
+      const int16_t entry = MULTMAR(p, rin, MarriageListMode::kChooseOnly);
       numbers[k] = entry > 0 && readLiveIndividual(p.db, rin) ? marriageAt(p.db.IND, entry) : 0;
     } else if (a.key == kF3 || a.key == kF4) {
       if (inEntry) w.update(a.field, a.element);   // a number typed without Enter counts

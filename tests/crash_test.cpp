@@ -373,7 +373,7 @@ TEST(CrashConfig, ADirectoryChangeThatCannotBeSavedIsTold) {
   };
   for (char c : other) w.term.script.push_back(static_cast<unsigned char>(c));
   w.term.script.insert(w.term.script.end(), {kF9, kEsc, kEsc});
-  EXPECT_EQ(DRIVE(w.p, 0), 1);
+  EXPECT_EQ(DRIVE(w.p, 0), DirectoryChange::kTried);
   EXPECT_TRUE(told);
 }
 

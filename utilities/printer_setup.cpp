@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "editing/editing.h"
 #include "utilities/setup_strings.h"
 #include "utilities/utilities.h"
 
