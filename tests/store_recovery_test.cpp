@@ -333,6 +333,26 @@ TEST(StoreCrash, AStopAtEveryCallLosingUnsyncedDataKeepsEveryCommittedUnit) {
   EXPECT_GT(stops, 30);
 }
 
+// A fresh directory `dir` holding a configuration whose report port is `port`.
+void makeConfig(const std::string& dir, const char* port) {
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  Database db;
+  db.CONFIG.setName(dir + "/config.kld");
+  ASSERT_TRUE(db.CONFIG.create());
+  db.DR.PORT = port;
+  ASSERT_TRUE(db.CONFIG.add());
+}
+
+// The report port of the configuration in `dir` as it is on disk.
+std::string storedPort(const std::string& dir) {
+  Database db;
+  db.CONFIG.setName(dir + "/config.kld");
+  EXPECT_TRUE(db.CONFIG.open()) << db.store.error();
+  EXPECT_TRUE(db.CONFIG.get(1));
+  return db.DR.PORT.clip();
+}
+
 // The configuration is rewritten whole and renamed into place, outside any
 // unit. The machine stops at every call of one rewrite, losing what was never
 // synced: a rewrite that said yes must last (the rename is only durable once
@@ -344,15 +364,7 @@ TEST(StoreCrash, AConfigRewriteThatSaidYesLastsAStopAtEveryCall) {
   for (int n = 1;; ++n) {
     SCOPED_TRACE("stopped at call " + std::to_string(n));
     ASSERT_LT(n, 50);
-    fs::remove_all(dir);
-    fs::create_directory(dir);
-    {
-      Database db;
-      db.CONFIG.setName(dir + "/config.kld");
-      ASSERT_TRUE(db.CONFIG.create());
-      db.DR.PORT = "OLD";
-      ASSERT_TRUE(db.CONFIG.add());
-    }
+    ASSERT_NO_FATAL_FAILURE(makeConfig(dir, "OLD"));
     ForgetfulEnv disk;
     FaultEnv env(&disk);
     int calls = 0;
@@ -369,11 +381,7 @@ TEST(StoreCrash, AConfigRewriteThatSaidYesLastsAStopAtEveryCall) {
     }
     const bool stopped = disk.dead();
     disk.crash();
-    Database db;
-    db.CONFIG.setName(dir + "/config.kld");
-    ASSERT_TRUE(db.CONFIG.open()) << db.store.error();
-    ASSERT_TRUE(db.CONFIG.get(1));
-    const std::string port = db.DR.PORT.clip();
+    const std::string port = storedPort(dir);
     EXPECT_TRUE(port == "NEW" || (!said && port == "OLD")) << port;
     if (!stopped) {
       EXPECT_TRUE(said);
@@ -393,15 +401,7 @@ TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
         SCOPED_TRACE(std::string(sync ? "sync " : "write ") + std::to_string(n) +
                      (persistent ? " from then on" : " once"));
         ASSERT_LT(n, 50);
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-        {
-          Database db;
-          db.CONFIG.setName(dir + "/config.kld");
-          ASSERT_TRUE(db.CONFIG.create());
-          db.DR.PORT = "OLD";
-          ASSERT_TRUE(db.CONFIG.add());
-        }
+        ASSERT_NO_FATAL_FAILURE(makeConfig(dir, "OLD"));
         FaultEnv env;
         bool ok;
         {
@@ -421,11 +421,7 @@ TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
             EXPECT_EQ(db.DR.PORT.clip(), "OLD");  // memory as before
           }
         }
-        Database db;
-        db.CONFIG.setName(dir + "/config.kld");
-        ASSERT_TRUE(db.CONFIG.open()) << db.store.error();
-        ASSERT_TRUE(db.CONFIG.get(1));
-        const std::string port = db.DR.PORT.clip();
+        const std::string port = storedPort(dir);
         EXPECT_TRUE(port == "NEW" || (!ok && port == "OLD")) << port;
         if (!env.fired()) break;
       }
