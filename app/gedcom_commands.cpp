@@ -205,7 +205,7 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   progress.finish();
   if (status != 0) return 1;
 
-  const std::string reportPath = Database::pathIn(made, kImportReportName);
+  const std::string reportPath = joinPath(made, kImportReportName);
   std::string report = "What KINLEDGER could not keep of " + file + "\n\n";
   for (const std::string& l : plan.losses) report += l + "\n";
   if (plan.losses.empty()) report += "Nothing: every line of the file was kept.\n";

@@ -9,6 +9,7 @@
 
 #include "foundation/base/cp437.h"
 #include "family/family.h"
+#include "foundation/base/paths.h"
 #include "foundation/host/host.h"
 
 #ifndef KL_VERSION

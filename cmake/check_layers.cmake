@@ -1,7 +1,8 @@
 # The layers of the house, checked on every build: each source file lies in a
 # folder that belongs to a target, and includes only headers of its own folder
 # or of the folders below it. Run as `cmake -DROOT=<source dir> -P`.
-#
+cmake_policy(VERSION 3.20)
+
 # Each entry: folder|the folders it may include from, separated by commas.
 set(base       "foundation/base")
 set(store      "${base},foundation/store")
@@ -10,8 +11,14 @@ set(screen     "${base},foundation/screen")
 set(terminal   "${screen},foundation/terminal")
 set(host       "${store},foundation/host")
 set(program    "${data},${screen},${host},foundation/program")
-set(procedures "${program},family,editing,reports,utilities,interchange,charts")
-set(app        "${procedures},${terminal},app")
+set(choose     "${program},choose")
+set(editing    "${choose},editing")
+set(reports    "${editing},reports")
+set(utilities  "${reports},utilities")
+set(interchange "${program},interchange")
+set(charts     "${program},charts")
+set(family     "${utilities},${interchange},${charts},family")
+set(app        "${family},${terminal},app")
 
 set(layers
   "foundation/base|${base}"
@@ -21,15 +28,24 @@ set(layers
   "foundation/terminal|${terminal}"
   "foundation/host|${host}"
   "foundation/program|${program}"
-  "family|${procedures}"
-  "editing|${procedures}"
-  "reports|${procedures}"
-  "utilities|${procedures}"
-  "interchange|${procedures}"
-  "charts|${procedures}"
+  "choose|${choose}"
+  "editing|${editing}"
+  "reports|${reports}"
+  "utilities|${utilities}"
+  "interchange|${interchange}"
+  "charts|${charts}"
+  "family|${family}"
   "app|${app}"
   "tests|*"
   "bench|*")
+
+# The first folder of every floor: what an include in <...> names when it is
+# one of the tree's own headers.
+set(tops "")
+foreach(layer IN LISTS layers)
+  string(REGEX REPLACE "[/|].*" "" top "${layer}")
+  list(APPEND tops "${top}")
+endforeach()
 
 file(GLOB_RECURSE sources RELATIVE "${ROOT}" "${ROOT}/*.h" "${ROOT}/*.cpp" "${ROOT}/*.cc")
 set(problems "")
@@ -57,10 +73,24 @@ foreach(src IN LISTS sources)
   if(allowed STREQUAL "*")
     continue()
   endif()
-  file(STRINGS "${ROOT}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  # Both include forms: "..." always names a project header; <...> does when
+  # its first folder is one of the floors', so <string> or <gtest/gtest.h>
+  # pass while <foundation/data/database.h> is held to the same floors.
+  file(STRINGS "${ROOT}/${src}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]*)[\">].*" "\\1\\2" inc "${line}")
+    string(SUBSTRING "${inc}" 0 1 form)
+    string(SUBSTRING "${inc}" 1 -1 inc)
     get_filename_component(inc_dir "${inc}" DIRECTORY)
+    if(form STREQUAL "<")
+      string(REGEX REPLACE "/.*" "" top "${inc_dir}")
+      if(NOT top IN_LIST tops)
+        continue()
+      endif()
+      set(shown "<${inc}>")
+    else()
+      set(shown "\"${inc}\"")
+    endif()
     set(ok FALSE)
     foreach(prefix IN LISTS allowed)
       if(inc_dir STREQUAL prefix)
@@ -68,7 +98,7 @@ foreach(src IN LISTS sources)
       endif()
     endforeach()
     if(NOT ok)
-      string(APPEND problems "  ${src}: includes \"${inc}\", which its layer may not use\n")
+      string(APPEND problems "  ${src}: includes ${shown}, which its layer may not use\n")
     endif()
   endforeach()
 endforeach()

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "foundation/data/record_rules.h"
-#include "family/family.h"
+#include "choose/choose.h"
 #include "editing/editing.h"
 #include "editing/places.h"
 
@@ -104,21 +104,21 @@ int16_t chooseIndividual(Program& p, std::string_view title) {
   // out: no record is made and nothing is chosen.
   if (q.accept().key == kEsc) return 0;
   if (answer == std::string_view("E") || answer == std::string_view("e")) {
-    int mode = 0;
+    SearchFor mode = SearchFor::kAnyone;
     if (title.substr(0, 5) != "Enter") {
-      if (p.SEL_SLOT > 4) mode = 1;        // a child: only people without parents
-      else if (p.SEL_SLOT == 3) mode = 2;  // father: males
-      else if (p.SEL_SLOT == 4) mode = 3;  // mother: females
+      if (p.SEL_SLOT > 4) mode = SearchFor::kWithoutParents;   // a child
+      else if (p.SEL_SLOT == 3) mode = SearchFor::kMen;       // father
+      else if (p.SEL_SLOT == 4) mode = SearchFor::kWomen;     // mother
     }
     int16_t rin = NAMESEARCH(p, mode);
     if (readLiveIndividual(p.db, rin)) {
-      p.EDIT_RESULT = 2;
+      p.EDIT_RESULT = EditResult::kChoseExisting;
       return rin;
     }
   }
   // "N", any other answer and an abandoned search all make a new individual.
   int16_t rin = newIndividual(p);
-  p.EDIT_RESULT = rin != 0 ? 1 : 0;
+  p.EDIT_RESULT = rin != 0 ? EditResult::kMadeNew : EditResult::kEdited;
   return rin;
 }
 
@@ -134,7 +134,7 @@ bool validSex(const FixedString<1>& sex) {
 }  // namespace
 
 int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_view sex) {
-  p.EDIT_RESULT = 0;
+  p.EDIT_RESULT = EditResult::kEdited;
   // A RIN that names nobody (past the end, or deleted) has nothing to edit.
   if (rin != 0 && !readLiveIndividual(p.db, rin)) return 0;
 
@@ -217,7 +217,7 @@ int16_t EDIT_RIN(Program& p, int16_t rin, std::string_view title, std::string_vi
     FixedString<32>* text = place ? &placeText[place - kPlaceFields] : nullptr;
     if (text && (a.key == kF3 || a.key == kF4)) {
       // The pick step resolves what it puts into the field itself.
-      ind.*place->number = placePickStep(p, *text, ind.*place->number, a.key == kF3 ? 1 : 2);
+      ind.*place->number = placePickStep(p, *text, ind.*place->number, a.key == kF3 ? PlaceOrder::kByName : PlaceOrder::kByNumber);
       continue;
     }
 

@@ -79,7 +79,7 @@ struct SlotOverride {
 // success the buffer holds the new marriage.
 bool createMarriage(Program& p, int16_t rin) {
   // Refused before a spouse is asked for, so that no spouse is made in vain.
-  if (firstFreeMarriage(p.db.IND) == 0) return tellRefusal(p, refusal::kPersonFull), false;
+  if (firstFreeMarriage(p.db.IND) == 0) return tellRefusal(p.scr, refusal::kPersonFull), false;
   const std::string title = "Enter Spouse of " + displayName(p.db.IND.NAME.view());
   const std::string sex = p.db.IND.SEX == "M" ? "F" : p.db.IND.SEX == "F" ? "M" : "";
   int16_t spouse;
@@ -90,9 +90,9 @@ bool createMarriage(Program& p, int16_t rin) {
     spouse = EDIT_RIN(p, 0, title, sex);
   }
   if (spouse == 0) return false;
-  if (spouse == rin) return tellRefusal(p, refusal::kOwnSpouse), false;
+  if (spouse == rin) return tellRefusal(p.scr, refusal::kOwnSpouse), false;
   if (!readPerson(p, spouse)) return false;
-  if (firstFreeMarriage(p.db.IND) == 0) return tellRefusal(p, refusal::kPersonFull), false;
+  if (firstFreeMarriage(p.db.IND) == 0) return tellRefusal(p.scr, refusal::kPersonFull), false;
   if (!readPerson(p, rin) || firstFreeMarriage(p.db.IND) == 0) return false;
   const bool male = p.db.IND.SEX == "M";
   const int16_t husband = male ? rin : spouse;
@@ -154,7 +154,7 @@ void editMarriage(Program& p) {
     }
     if ((a.key == kF3 || a.key == kF4) && a.field == kPlace) {
       // The pick step resolves what it puts into the field itself.
-      db.MAR.MARPLACE = placePickStep(p, placeText, db.MAR.MARPLACE, a.key == kF3 ? 1 : 2);
+      db.MAR.MARPLACE = placePickStep(p, placeText, db.MAR.MARPLACE, a.key == kF3 ? PlaceOrder::kByName : PlaceOrder::kByNumber);
       resolved = placeText;
     } else if (a.field == kPlace) {
       resolve();
@@ -165,7 +165,7 @@ void editMarriage(Program& p) {
 
 }  // namespace
 
-void MARRIAGE(Program& p, int16_t rin, int16_t entry) {
+void MARRIAGE_FORM(Program& p, int16_t rin, int16_t entry) {
   if (rin == 0 || entry < 1 || entry > 8) return;
   if (!readPerson(p, rin)) return;
   const int16_t mrin = p.db.IND.MRIN[entry];

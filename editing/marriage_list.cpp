@@ -1,6 +1,6 @@
 // The list of an individual's marriages: up to eight, each with its MRIN and
-// the spouse's RIN and name. Returns the entry chosen (1-8) or 0. In mode 0
-// the first empty entry offers "--Add Marriage--", which makes a marriage
+// the spouse's RIN and name. Returns the entry chosen (1-8) or 0. Choosing or
+// adding, the first empty entry offers "--Add Marriage--", which makes a marriage
 // through the marriage form.
 #include <string>
 
@@ -33,7 +33,7 @@ constexpr std::string_view kAddRow = "--Add Marriage--";
 
 // Fills the rows from the individual's list; `shown` gets each row's MRIN.
 // Filling stops at the first empty entry; rows below keep what they showed.
-void fill(Program& p, Window& w, int16_t rin, int mode, Array1<int16_t, 8>& shown) {
+void fill(Program& p, Window& w, int16_t rin, MarriageListMode mode, Array1<int16_t, 8>& shown) {
   Array1<Short, 8> list{};
   if (readLiveIndividual(p.db, rin)) {
     w.show(kIndName, displayName(p.db.IND.NAME.view()));
@@ -47,7 +47,7 @@ void fill(Program& p, Window& w, int16_t rin, int mode, Array1<int16_t, 8>& show
     if (mrin == 0) {
       w.clear(kMrinCol, i);
       w.clear(kRinCol, i);
-      w.show(kNameCol, mode == 0 ? kAddRow : std::string_view(""), i);
+      w.show(kNameCol, mode == MarriageListMode::kChooseOrAdd ? kAddRow : std::string_view(""), i);
       return;
     }
     w.show(kMrinCol, static_cast<long>(mrin), i);
@@ -62,7 +62,7 @@ void fill(Program& p, Window& w, int16_t rin, int mode, Array1<int16_t, 8>& show
 
 }  // namespace
 
-int16_t MULTMAR(Program& p, int16_t rin, int mode) {
+int16_t MULTMAR(Program& p, int16_t rin, MarriageListMode mode) {
   Window w(p.scr, kLayout, popupParts(PopupStyle{16, 40, {4, 14}}));
   Array1<int16_t, 8> shown{};
   int bar = 1;
@@ -75,10 +75,10 @@ int16_t MULTMAR(Program& p, int16_t rin, int mode) {
     if (a.key != kEnter) continue;
     const int row = a.choice;
     if (row >= 1 && row <= 8 && shown[row] > 0) return static_cast<int16_t>(row);
-    // Mode 1 offers no add row: with no marriage to choose, Enter gives 0.
-    if (mode != 0) return 0;
+    // Choosing only offers no add row: with no marriage to choose, Enter gives 0.
+    if (mode != MarriageListMode::kChooseOrAdd) return 0;
     if (row < 1 || row > 8) continue;
-    MARRIAGE(p, rin, static_cast<int16_t>(row));
+    MARRIAGE_FORM(p, rin, static_cast<int16_t>(row));
     fill(p, w, rin, mode, shown);
     bar = 1;
   }

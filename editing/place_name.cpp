@@ -82,10 +82,10 @@ struct PlaceList {
 
 }  // namespace
 
-std::string PLACE_NAME(Program& p, std::string_view name, int mode) {
+std::string PLACE_NAME(Program& p, std::string_view name, PlaceOrder order) {
   Window w(p.scr, kListWindow,
            popupParts(PopupStyle{.rows = 16, .cols = 34, .ruleRows = {3, 14}, .shadowCols = 2}));
-  PlaceList list{p, mode == 1 ? 1 : 2};
+  PlaceList list{p, order == PlaceOrder::kByName ? 1 : 2};
 
   bool nothing = false;
   if (list.mode == 1) {
@@ -173,10 +173,10 @@ int16_t resolvePlaceText(Program& p, FixedString<32>& text, int16_t current) {
   return 0;
 }
 
-int16_t placePickStep(Program& p, FixedString<32>& text, int16_t current, int mode) {
+int16_t placePickStep(Program& p, FixedString<32>& text, int16_t current, PlaceOrder order) {
   std::string kept = text.clip();
   text = "";
-  std::string chosen = PLACE_NAME(p, kept, mode);
+  std::string chosen = PLACE_NAME(p, kept, order);
   if (FixedString<32>(chosen).blank()) return keepPlace(p, text, current);
   text = chosen;
   return resolvePlaceText(p, text, current);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/base/fixed_text.h"
+#include "editing/editing.h"
 #include "foundation/program/program.h"
 
 namespace kl {
@@ -15,11 +16,11 @@ namespace kl {
 // the field goes back to `current`, the number it held. Returns the place
 // number; may rewrite `text`.
 int16_t resolvePlaceText(Program& p, FixedString<32>& text, int16_t current);
-// The F3/F4 step: run the pick list (mode 1 by name, 2 by number) from the
+// The F3/F4 step: run the pick list (F3 by name, F4 by number) from the
 // field's text; a chosen name goes into the field and is resolved. Leaving
 // the list with nothing chosen leaves the field as it was, showing `current`.
 // Returns the place number.
-int16_t placePickStep(Program& p, FixedString<32>& text, int16_t current, int mode);
+int16_t placePickStep(Program& p, FixedString<32>& text, int16_t current, PlaceOrder order);
 // A new place name: into the first deleted place record, else appended.
 // Returns its place number.
 int16_t addPlaceName(Program& p, std::string_view name);

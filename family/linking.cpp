@@ -33,14 +33,14 @@ int16_t currentMrin(const Program& p) { return marriageAt(p.db.IND, p.CUR_MARR);
 bool hasRoomFor(Program& p, int rin, std::string_view full = kPersonFull) {
   if (!readPerson(p, rin)) return false;
   if (firstFreeEntry(p.db.IND.MRIN) != 0) return true;
-  tellRefusal(p, full);
+  tellRefusal(p.scr, full);
   return false;
 }
 
 // Refuses a link of a person to himself.
 bool refusedAsHimself(Program& p, int16_t ind, int16_t person, std::string_view why) {
   if (person != ind) return false;
-  tellRefusal(p, why);
+  tellRefusal(p.scr, why);
   return true;
 }
 
@@ -89,7 +89,7 @@ void linkNewSpouse(Program& p) {
     if (other != 0 && readPerson(p, other)) return;  // a spouse is there already
     if (!readMarriage(p, mrin)) return;
   } else {
-    if (firstFreeEntry(p.db.IND.MRIN) == 0) return tellRefusal(p, kIndividualFull);
+    if (firstFreeEntry(p.db.IND.MRIN) == 0) return tellRefusal(p.scr, kIndividualFull);
     if (!addBlankMarriage(p)) return;
     mrin = static_cast<int16_t>(p.db.MARRIAGE.pointer());
   }
@@ -136,11 +136,11 @@ bool linkIntoParents(Program& p, int slot, int16_t ind, int16_t person) {
   const int16_t own = slot == 3 ? m.HUSBAND : m.WIFE;
   const int16_t other = slot == 3 ? m.WIFE : m.HUSBAND;
   if (own == person) return true;
-  if (person == other) return tellRefusal(p, kOtherParent), true;
+  if (person == other) return tellRefusal(p.scr, kOtherParent), true;
   if (own != 0 && readPerson(p, own)) return true;        // the place is taken
   if (!readPerson(p, person)) return true;
-  if (p.db.IND.PAR_MRIN == par) return tellRefusal(p, kSibling), true;
-  if (firstFreeEntry(p.db.IND.MRIN) == 0) return tellRefusal(p, kPersonFull), true;
+  if (p.db.IND.PAR_MRIN == par) return tellRefusal(p.scr, kSibling), true;
+  if (firstFreeEntry(p.db.IND.MRIN) == 0) return tellRefusal(p.scr, kPersonFull), true;
   if (!readMarriage(p, par)) return true;
   (slot == 3 ? p.db.MAR.HUSBAND : p.db.MAR.WIFE) = person;
   enterOnce(p.db.MAR.CHILD, ind);
@@ -208,16 +208,16 @@ void linkExistingParent(Program& p, int slot) {
   // marriage the individual was born into.
   const MarriagesForChild offered = marriagesForChild(p, person, ind);
   if (!offered.usable) {
-    if (offered.spouse) return tellRefusal(p, kSpouseAsParent);
+    if (offered.spouse) return tellRefusal(p.scr, kSpouseAsParent);
     return newParentsMarriage(p, slot, ind, person);
   }
-  const int16_t w = MULTMAR(p, person, 1);
+  const int16_t w = MULTMAR(p, person, MarriageListMode::kChooseOnly);
   if (w < 1 || w > 8) return;
   if (!readPerson(p, person)) return;
   const int16_t mrin = p.db.IND.MRIN[w];
   if (!readMarriage(p, mrin)) return;
-  if (isPartner(p.db.MAR, ind)) return tellRefusal(p, kPartnerAsChild);
-  if (!enterOnce(p.db.MAR.CHILD, ind)) return tellRefusal(p, kTwentyChildren);
+  if (isPartner(p.db.MAR, ind)) return tellRefusal(p.scr, kPartnerAsChild);
+  if (!enterOnce(p.db.MAR.CHILD, ind)) return tellRefusal(p.scr, kTwentyChildren);
   p.db.MARRIAGE.put();
   setParents(p, ind, mrin);
 }
@@ -233,10 +233,10 @@ void linkChild(Program& p, int slot) {
   if (!readPerson(p, ind)) return;
   const int16_t mrin = currentMrin(p);
   if (!readMarriage(p, mrin)) return;
-  if (isPartner(p.db.MAR, person)) return tellRefusal(p, kPartnerAsChild);
+  if (isPartner(p.db.MAR, person)) return tellRefusal(p.scr, kPartnerAsChild);
   if (!readPerson(p, person)) return;
-  if (p.db.IND.PAR_MRIN != 0 && p.db.IND.PAR_MRIN != mrin) return tellRefusal(p, kHasParents);
-  if (!enterOnce(p.db.MAR.CHILD, person)) return tellRefusal(p, kTwentyChildren);
+  if (p.db.IND.PAR_MRIN != 0 && p.db.IND.PAR_MRIN != mrin) return tellRefusal(p.scr, kHasParents);
+  if (!enterOnce(p.db.MAR.CHILD, person)) return tellRefusal(p.scr, kTwentyChildren);
   p.db.MARRIAGE.put();
   setParents(p, person, mrin);
 }
@@ -274,18 +274,18 @@ void INSERT_CHILD(Program& p) {
   if (ind == 0 || !readPerson(p, ind)) return;
   const int16_t mrin = currentMrin(p);
   if (!readMarriage(p, mrin)) return;
-  if (p.db.MAR.CHILD[20] != 0) return tellRefusal(p, kTwentyChildren);
+  if (p.db.MAR.CHILD[20] != 0) return tellRefusal(p.scr, kTwentyChildren);
 
   const int16_t child = EDIT_RIN(p, 0, "Edit Individual", "");
   p.SLOT_RIN[slot] = child;
   if (child == 0 || refusedAsHimself(p, ind, child, kOwnChild)) return;
 
   if (!readPerson(p, child)) return;
-  if (p.db.IND.PAR_MRIN != 0) return tellRefusal(p, kHasParents);
+  if (p.db.IND.PAR_MRIN != 0) return tellRefusal(p.scr, kHasParents);
   if (!readPerson(p, ind) || currentMrin(p) != mrin) return;
   if (!readMarriage(p, mrin) || p.db.MAR.CHILD[20] != 0) return;
   MarRecord& m = p.db.MAR;
-  if (isPartner(m, child)) return tellRefusal(p, kPartnerAsChild);
+  if (isPartner(m, child)) return tellRefusal(p.scr, kPartnerAsChild);
   if (findEntry(m.CHILD, child) != 0) return;
   const int count = std::max(firstFreeEntry(m.CHILD) - 1, 0);
   const int c = std::min(slot - 4, count + 1);

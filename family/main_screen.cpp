@@ -8,7 +8,9 @@
 #include "editing/editing.h"
 #include "reports/reports.h"
 #include "utilities/utilities.h"
+#include "choose/choose.h"
 #include "family/family.h"
+#include "family/family_screen.h"
 #include "family/main_screen_internal.h"
 
 namespace kl {
@@ -215,7 +217,7 @@ void editPerson(Program& p) {
   std::string_view sexHint;
   if (s == 2) sexHint = p.SLOT_SEX[1] == "M" ? "F" : "M";
   const int16_t before = p.SLOT_RIN[s];
-  p.EDIT_RESULT = 0;
+  p.EDIT_RESULT = EditResult::kEdited;
   const int16_t rin = EDIT_RIN(p, before, "Edit Individual", sexHint);
   p.SLOT_RIN[s] = rin;
   if (rin == 0) return;   // nothing made or chosen: nothing to link
@@ -227,9 +229,9 @@ void editPerson(Program& p) {
     }
     return;
   }
-  if (p.EDIT_RESULT == 1)
+  if (p.EDIT_RESULT == EditResult::kMadeNew)
     LINK_NEW(p);
-  else if (p.EDIT_RESULT == 2)
+  else if (p.EDIT_RESULT == EditResult::kChoseExisting)
     LINK_EXISTING(p);
 }
 
@@ -320,7 +322,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       if (s > 4 && onRow) INSERT_CHILD(p);
       break;
     case kF3:
-      if (onRow) MARRIAGE(p, p.SLOT_RIN[s], s == 1 ? p.CUR_MARR : int16_t{1});
+      if (onRow) MARRIAGE_FORM(p, p.SLOT_RIN[s], s == 1 ? p.CUR_MARR : int16_t{1});
       break;
     case kF4:
       if (onRow && s > 1 && p.SLOT_RIN[s] > 1) DELINDIV(p, p.SLOT_RIN[s], p.SLOT_NAME[s].clip());
@@ -339,7 +341,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       ARRCHILD(p, readCurrent(p) ? marriageAt(p.db.IND, p.CUR_MARR) : int16_t{0});
       break;
     case kF9:
-      if (UTILITY(p) == 1) {
+      if (UTILITY(p) == DirectoryChange::kTried) {
         p.CUR_RIN = 1;
         p.CUR_MARR = 1;
       }
@@ -365,7 +367,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       break;
     case 'O':
     case 'o':
-      p.CUR_MARR = MULTMAR(p, p.CUR_RIN, 0);
+      p.CUR_MARR = MULTMAR(p, p.CUR_RIN, MarriageListMode::kChooseOrAdd);
       st.rememberedRow = 1;
       break;
     case 'R':
@@ -376,7 +378,7 @@ bool runCommand(Program& p, MainState& st, int key) {
       break;
     case 'N':
     case 'n':
-      p.CUR_RIN = NAMESEARCH(p, 0);
+      p.CUR_RIN = NAMESEARCH(p, SearchFor::kAnyone);
       st.rememberedRow = 1;
       p.CUR_MARR = 1;
       break;
@@ -486,28 +488,35 @@ bool commandStep(Program& p, MainState& st, int key) {
   return true;
 }
 
+FamilyScreenLoop::FamilyScreenLoop(Program& p) : p_(p), screen_(p.scr, kFamilyScreen) {
+  p.scr.alert(kF1, kF9);
+  p.scr.alert(kEsc, kEsc);
+  restart();
+  screen_.bind(kTableField, st_.barRow);
+}
+
+void FamilyScreenLoop::restart() {
+  st_ = MainState{};
+  readHeaderLines(p_, st_);
+  p_.CUR_RIN = 1;
+  p_.CUR_MARR = 1;
+}
+
+bool FamilyScreenLoop::pass() {
+  showHeaderLines(st_, screen_);
+  refresh(p_, st_, screen_);
+  const Accepted input = screen_.accept();
+  if (input.field == kTableField) st_.barRow = input.choice;
+  return commandStep(p_, st_, input.key);
+}
+
 }  // namespace family
 
 void MAIN(Program& p) {
-  using namespace family;
-  Window screen(p.scr, kFamilyScreen);
-  p.scr.alert(kF1, kF9);
-  p.scr.alert(kEsc, kEsc);
-
-  MainState st;
-  readHeaderLines(p, st);
-  p.CUR_RIN = 1;
-  p.CUR_MARR = 1;
-  screen.bind(kTableField, st.barRow);
-
-  for (;;) {
-    showHeaderLines(st, screen);
-    refresh(p, st, screen);
-    const Accepted input = screen.accept();
-    if (input.field == kTableField) st.barRow = input.choice;
-    if (!commandStep(p, st, input.key)) break;
+  family::FamilyScreenLoop loop(p);
+  while (loop.pass()) {
   }
-  screen.close();
+  loop.close();
 }
 
 }  // namespace kl

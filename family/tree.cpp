@@ -8,6 +8,7 @@
 
 #include "foundation/data/record_rules.h"
 #include "editing/editing.h"
+#include "choose/choose.h"
 #include "family/family.h"
 
 namespace kl {
@@ -123,7 +124,7 @@ void showIn(Program& p, Window& w, const Tree& t, int pos, uint8_t colour) {
 int16_t childOf(Program& p, int16_t subject) {
   if (!readLiveIndividual(p.db, subject)) return subject;
   int16_t entry = 1;
-  if (marriageAt(p.db.IND, 2) != 0) entry = MULTMAR(p, subject, 1);
+  if (marriageAt(p.db.IND, 2) != 0) entry = MULTMAR(p, subject, MarriageListMode::kChooseOnly);
   if (entry == 0) return subject;
   p.clearSlots();
   LOADFAMILY(p, subject, entry);

@@ -103,14 +103,6 @@ struct Exporter {
     if (keptMrin(family)) w.line(2, "FAMC", ref('F', family));
   }
 
-  static bool empty(const MarRecord& m) {
-    if (m.HUSBAND != 0 || m.WIFE != 0 || m.MARPLACE != 0) return false;
-    if (!m.MARDATE.blank() || !m.SEALDATE.blank() || !m.SEALPLACE.blank()) return false;
-    for (int k = 1; k <= 20; ++k)
-      if (m.CHILD[k] != 0) return false;
-    return true;
-  }
-
   void submitter() {
     UsrRecord u{};
     if (db.USERID.records() >= 1 && db.USERID.get(1)) u = db.USR;
@@ -197,7 +189,7 @@ std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progres
   for (int mrin = 1; mrin <= mars; ++mrin) {
     const bool ok = readLiveMarriage(db, mrin);
     e.mar.push_back(db.MAR);
-    e.kept.push_back(ok && !Exporter::empty(db.MAR));
+    e.kept.push_back(ok);
   }
 
   Writer& w = e.w;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "editing/editing.h"
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/base/keys.h"
 #include "foundation/data/record_rules.h"
 #include "reports/report_output.h"
@@ -386,8 +386,8 @@ void FGSREPORT(Program& p) {
         return;
       case kF5:
         if (entry > 0) {
-          const int16_t rin = NAMESEARCH(p, 0);
-          const int16_t position = rin != 0 ? MULTMAR(p, rin, 1) : int16_t{0};
+          const int16_t rin = NAMESEARCH(p, SearchFor::kAnyone);
+          const int16_t position = rin != 0 ? MULTMAR(p, rin, MarriageListMode::kChooseOnly) : int16_t{0};
           SHEET_MRINS[entry] = position > 0 && readLiveIndividual(p.db, rin) ? p.db.IND.MRIN[position] : Short(0);
           w.select(a.field, a.element);
         }

@@ -8,15 +8,22 @@
 
 namespace kl {
 
-// Individual list by name or by RIN; its third item opens ORDCHK.
+// Each prints through the report output and changes no record.
+//
+// Shows a small menu: the individual list by name or by RIN, each printed
+// when chosen; its third item opens ORDCHK.
 void RINRPT(Program& p);
-// Every marriage with husband, wife, date, place and sealing (F3 prints).
+// Asks to print (F3) every marriage that has a partner, with husband, wife,
+// date, place and sealing.
 void MRINRPT(Program& p);
-// All known ancestors of one individual with their ordinance dates.
+// Asks for one individual (through the name search) and prints all his
+// known ancestors, generation by generation, with their ordinance dates.
 void ORDCHK(Program& p);
-// The history notes of every individual who has any (F3 prints).
+// Asks to print (F3) the history notes of every individual who has any, in
+// RIN order.
 void HISTPRNT(Program& p);
-// Individual (F3) and marriage (F4) submission forms for up to 30 numbers.
+// Shows a table of up to 30 RINs or marriages and prints the individual (F3)
+// or marriage (F4) submission forms for them.
 void TSUBMIT(Program& p);
 
 }  // namespace kl

@@ -78,7 +78,7 @@ void printMarriageList(Program& p, PrintJob& job) {
   for (int m = 1; m <= n; ++m) {
     if (!readLiveMarriage(db, m)) continue;
     const MarRecord mar = db.MAR;
-    if (mar.HUSBAND == 0 && mar.WIFE == 0) continue;   // a deleted marriage
+    if (!hasPartner(mar)) continue;
     report.print(kDetail, {m, mar.HUSBAND, nameOf(db, mar.HUSBAND), mar.WIFE, nameOf(db, mar.WIFE),
                            mar.MARDATE, placeName(db, mar.MARPLACE), mar.SEALDATE, mar.SEALPLACE});
   }

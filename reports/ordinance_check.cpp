@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/data/record_rules.h"
 #include "reports/list_lines.h"
 #include "reports/lists.h"
@@ -189,7 +189,7 @@ void ORDCHK(Program& p) {
     const Accepted a = w.accept();
     if (a.key == kEsc) return;
     if (a.key == kF5) {
-      begin = NAMESEARCH(p, 0);
+      begin = NAMESEARCH(p, SearchFor::kAnyone);
     } else if (a.key == kF3) {
       w.update(kBegin);   // a RIN typed without Enter counts
       PrintJob job(p);

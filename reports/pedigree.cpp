@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/base/keys.h"
 #include "foundation/data/record_rules.h"
 #include "reports/pedigree_internal.h"
@@ -401,7 +401,7 @@ void PEDIGREE(Program& p) {
       case kEsc:
         return;
       case kF5:
-        if (a.field == kBeginRin) t.CHART_ROWS[a.element].BEGIN_RIN = NAMESEARCH(p, 0);
+        if (a.field == kBeginRin) t.CHART_ROWS[a.element].BEGIN_RIN = NAMESEARCH(p, SearchFor::kAnyone);
         w.select(a.field, a.element);
         break;
       case kF3:

@@ -6,10 +6,21 @@
 
 namespace kl {
 
-void REPORTS(Program& p);    // the menu of the six reports
-void USERID(Program& p);     // the submitter form (record 1 of the submitter file)
-void PEDIGREE(Program& p);   // four-generation pedigree charts
-void FGSREPORT(Program& p);  // family group sheets
-void MANUAL(Program& p);     // prints "manual.txt" of the current directory
+// Shows the menu of the six reports and runs the one chosen until Esc.
+void REPORTS(Program& p);
+// Shows the submitter form (the name, address and reports title of record 1
+// of the submitter file, db.USERID) and saves it. Called USERID_FORM so that
+// it is not taken for the file of the same name.
+void USERID_FORM(Program& p);
+// Shows the table of pedigree charts to print: four generations on a page
+// from each beginning RIN (F3), or the whole tree as numbered continuation
+// charts (F4). Changes no record; prints through the report output.
+void PEDIGREE(Program& p);
+// Asks for up to 30 marriages (through the name search and marriage list)
+// and prints a family group sheet for each. Changes no record.
+void FGSREPORT(Program& p);
+// Prints "manual.txt" of the current directory line by line, as a report
+// without header, footer or page breaks. Changes no record.
+void MANUAL(Program& p);
 
 }  // namespace kl

@@ -63,7 +63,7 @@ void REPORTS(Program& p) {
   }
 }
 
-void USERID(Program& p) {
+void USERID_FORM(Program& p) {
   Window w(p.scr, kUserWindow, popupParts(PopupStyle{.rows = 15, .cols = 53, .ruleRows = {3, 10, 13}}));
   // An empty file gets its record 1 now, from the (blank) buffer.
   if (!p.db.USERID.get(1)) p.db.USERID.add();

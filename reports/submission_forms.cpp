@@ -6,7 +6,7 @@
 #include <string>
 
 #include "editing/editing.h"
-#include "family/family.h"
+#include "choose/choose.h"
 #include "foundation/data/date_year.h"
 #include "foundation/data/record_rules.h"
 #include "reports/lists.h"
@@ -253,7 +253,7 @@ void printMarriageForm(Program& p, PrintJob& job, int mrin) {
   Database& db = p.db;
   if (!readLiveMarriage(db, mrin)) return;
   const MarRecord mar = db.MAR;
-  if (mar.HUSBAND == 0 && mar.WIFE == 0) return;   // a deleted marriage
+  if (!hasPartner(mar)) return;
   db.USERID.get(1);
   Report report(job, kForm);
   report.print(kTop, topValues(p, kMarriageHeading, kMarriageOptions));
@@ -298,10 +298,10 @@ void TSUBMIT(Program& p) {
     const bool inEntry = a.field >= kColumn1 && a.field <= kColumn3 && a.element >= 1;
     const int k = inEntry ? (a.field - kColumn1) * 10 + a.element : 0;
     if (a.key == kF5 && k > 0) {
-      numbers[k] = NAMESEARCH(p, 0);
+      numbers[k] = NAMESEARCH(p, SearchFor::kAnyone);
     } else if (a.key == kF6 && k > 0) {
-      const int16_t rin = NAMESEARCH(p, 0);
-      const int16_t entry = MULTMAR(p, rin, 1);
+      const int16_t rin = NAMESEARCH(p, SearchFor::kAnyone);
+      const int16_t entry = MULTMAR(p, rin, MarriageListMode::kChooseOnly);
       numbers[k] = entry > 0 && readLiveIndividual(p.db, rin) ? marriageAt(p.db.IND, entry) : 0;
     } else if (a.key == kF3 || a.key == kF4) {
       if (inEntry) w.update(a.field, a.element);   // a number typed without Enter counts

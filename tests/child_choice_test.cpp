@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "choose/choose.h"
 #include "family/family.h"
 #include "support/fixture.h"
 

@@ -23,6 +23,7 @@
 #include "foundation/data/link_check.h"
 #include "foundation/base/keys.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "utilities/utilities.h"
 #include "app/startup.h"
 #include "foundation/host/host.h"
@@ -372,7 +373,7 @@ TEST(CrashConfig, ADirectoryChangeThatCannotBeSavedIsTold) {
   };
   for (char c : other) w.term.script.push_back(static_cast<unsigned char>(c));
   w.term.script.insert(w.term.script.end(), {kF9, kEsc, kEsc});
-  EXPECT_EQ(DRIVE(w.p, 0), 1);
+  EXPECT_EQ(DRIVE(w.p, 0), DirectoryChange::kTried);
   EXPECT_TRUE(told);
 }
 

@@ -1,5 +1,5 @@
-// The record rules on a small database: who is live, the partner, entry
-// lists and place names.
+// The record rules on a small database: which individuals and marriages are
+// live, the partner, entry lists and place names.
 #include <gtest/gtest.h>
 
 #include "foundation/data/record_rules.h"
@@ -36,14 +36,35 @@ TEST(RecordRules, OnlyLiveIndividualsAreRead) {
   }
 }
 
-TEST(RecordRules, MarriagesAreReadByNumber) {
+TEST(RecordRules, OnlyLiveMarriagesAreRead) {
   Fixture f;
-  const int16_t m = f.marriage(f.person("A^a"), f.person("B^b", "F"));
-  EXPECT_TRUE(readLiveMarriage(f.p.db, m));
-  for (int mrin : {0, -3, m + 1}) {
-    readLiveMarriage(f.p.db, m);
-    EXPECT_FALSE(readLiveMarriage(f.p.db, mrin)) << mrin;
-    EXPECT_EQ(f.p.db.MAR.HUSBAND, 0) << mrin;
+  const int16_t a = f.person("A^a"), b = f.person("B^b", "F"), c = f.person("C^c");
+  const int16_t couple = f.marriage(a, b);
+  const int16_t deleted = f.marriage(0, 0);          // what deleting both partners leaves
+  const int16_t children = f.marriage(0, 0, {c});    // a family of children alone
+  const int16_t dated = f.marriage(0, 0);
+  f.p.db.MARRIAGE.get(dated);
+  f.p.db.MAR.MARDATE = "1 JAN 1900";
+  f.p.db.MARRIAGE.put();
+  ASSERT_TRUE(f.p.db.store.commit());
+
+  const struct {
+    int mrin;
+    bool live, couple;
+  } cases[] = {{couple, true, true},     {deleted, false, false}, {children, true, false},
+               {dated, true, false},     {0, false, false},       {-3, false, false},
+               {dated + 1, false, false}};
+  for (const auto& k : cases) {
+    readLiveMarriage(f.p.db, couple);   // something else in the buffer first
+    EXPECT_EQ(readLiveMarriage(f.p.db, k.mrin), k.live) << k.mrin;
+    EXPECT_EQ(hasPartner(f.p.db.MAR), k.couple) << k.mrin;
+    if (k.live) {
+      EXPECT_EQ(f.p.db.MARRIAGE.pointer(), k.mrin);
+    } else {
+      // No marriage: a blank buffer and no current record, never the last one.
+      EXPECT_TRUE(isDeletedMarriage(f.p.db.MAR)) << k.mrin;
+      EXPECT_EQ(f.p.db.MARRIAGE.pointer(), 0) << k.mrin;
+    }
   }
 }
 

@@ -223,7 +223,7 @@ TEST(DeleteIndividual, NextNewIndividualReusesTheRecord) {
   EXPECT_EQ(f.ind(f.ann).NAME.clip(), "@^@");
   f.term.press({kEnter, kEsc});   // "N" at the question, then leave the form
   EXPECT_EQ(EDIT_RIN(f.p, 0, "Edit Individual", "F"), f.ann);
-  EXPECT_EQ(f.p.EDIT_RESULT, 1);
+  EXPECT_EQ(f.p.EDIT_RESULT, EditResult::kMadeNew);
   EXPECT_EQ(f.p.db.INDIVID.records(), 7);
   f.p.db.store.commit();
   expectSound(f);

@@ -10,6 +10,7 @@
 #include "family/family.h"
 #include "family/main_screen_internal.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "support/fixture.h"
 
 namespace kl {

@@ -54,7 +54,7 @@ TEST_F(IndividualForm, NewIndividualTypedIn) {
   f.term.press(kEsc);     // typed but not completed: counts
 
   EXPECT_EQ(EDIT_RIN(f.p, 0, kTitle, ""), 1);
-  EXPECT_EQ(f.p.EDIT_RESULT, 1);
+  EXPECT_EQ(f.p.EDIT_RESULT, EditResult::kMadeNew);
   IndRecord r = f.ind(1);
   EXPECT_EQ(r.NAME.clip(), "SMITH^John");
   EXPECT_EQ(r.SEX.clip(), "M");
@@ -141,7 +141,7 @@ TEST_F(IndividualForm, SexRules) {
     EXPECT_EQ(EDIT_RIN(g.p, rin, c.title, c.hint), rin);
     EXPECT_EQ(g.ind(rin).SEX.clip(), c.expected);
     EXPECT_EQ(g.ind(rin).NAME.clip(), "DOE^");
-    EXPECT_EQ(g.p.EDIT_RESULT, 0);
+    EXPECT_EQ(g.p.EDIT_RESULT, EditResult::kEdited);
   }
 }
 
@@ -174,7 +174,7 @@ TEST_F(IndividualForm, QuestionAnswers) {
     g.p.SLOT_RIN[1] = 1;
     for (int k : c.keys) g.term.press(k);
     EXPECT_EQ(EDIT_RIN(g.p, 0, kTitle, ""), 2);
-    EXPECT_EQ(g.p.EDIT_RESULT, 1);
+    EXPECT_EQ(g.p.EDIT_RESULT, EditResult::kMadeNew);
     EXPECT_EQ(g.p.db.INDIVID.records(), 2);
     EXPECT_EQ(g.ind(2).NAME.clip(), "?^");
     EXPECT_EQ(g.term.pending(), 0u);
@@ -192,7 +192,7 @@ TEST_F(IndividualForm, ExistingIndividualChosenBySearch) {
   f.term.type("BAKERS");
   f.term.press(kEsc);
   EXPECT_EQ(EDIT_RIN(f.p, 0, kTitle, ""), 2);
-  EXPECT_EQ(f.p.EDIT_RESULT, 2);
+  EXPECT_EQ(f.p.EDIT_RESULT, EditResult::kChoseExisting);
   EXPECT_EQ(name(2), "BAKERS^Bea");
   EXPECT_EQ(f.p.db.INDIVID.records(), 2);
 }
@@ -250,7 +250,7 @@ TEST_F(IndividualForm, NewIndividualReusesTheFirstDeletedRecord) {
   f.term.type("CLARK");
   f.term.press(kEsc);
   EXPECT_EQ(EDIT_RIN(f.p, 0, kTitle, ""), 2);
-  EXPECT_EQ(f.p.EDIT_RESULT, 1);
+  EXPECT_EQ(f.p.EDIT_RESULT, EditResult::kMadeNew);
   EXPECT_EQ(f.p.db.INDIVID.records(), 4);
   IndRecord r = f.ind(2);
   EXPECT_EQ(r.NAME.clip(), "CLARK^");
@@ -266,7 +266,7 @@ TEST_F(IndividualForm, NobodyToEditOpensNothing) {
     SCOPED_TRACE(rin);
     f.term.press(kEsc);
     EXPECT_EQ(EDIT_RIN(f.p, rin, kTitle, ""), 0);
-    EXPECT_EQ(f.p.EDIT_RESULT, 0);
+    EXPECT_EQ(f.p.EDIT_RESULT, EditResult::kEdited);
     EXPECT_EQ(f.term.pending(), 1u);  // no window took the key
     f.term.readKey();
   }

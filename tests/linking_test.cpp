@@ -162,20 +162,6 @@ TEST(LinkNew, SpouseGoesIntoTheCurrentMarriage) {
   expectSound(f);
 }
 
-TEST(LinkNew, ChildEntersTheFirstFreeEntry) {
-  Fixture f;
-  const int16_t man = f.person("SMITH^John", "M");
-  const int16_t wife = f.person("JONES^Mary", "F");
-  const int16_t a = f.person("SMITH^A", "M");
-  const int16_t m = f.marriage(man, wife, {a});
-  const int16_t b = f.person("SMITH^B", "F");
-  onScreen(f, man, 1, 6, b);
-  LINK_NEW(f.p);
-  EXPECT_EQ(children(f.mar(m)), (std::vector<int>{a, b}));
-  EXPECT_EQ(f.ind(b).PAR_MRIN, m);
-  expectSound(f);
-}
-
 // ----- Chosen individuals --------------------------------------------------
 
 // A chosen spouse gets a new marriage in the next entry of both lists; the
@@ -274,18 +260,42 @@ TEST(LinkExisting, FatherPicksTheMarriage) {
   expectSound(f);
 }
 
-TEST(LinkExisting, ChildWithoutParents) {
-  Fixture f;
-  const int16_t man = f.person("SMITH^John", "M");
-  const int16_t wife = f.person("JONES^Mary", "F");
-  const int16_t a = f.person("SMITH^A", "M");
-  const int16_t m = f.marriage(man, wife, {a});
-  const int16_t orphan = f.person("SMITH^B", "F");
-  onScreen(f, man, 1, 6, orphan);
-  LINK_EXISTING(f.p);
-  EXPECT_EQ(children(f.mar(m)), (std::vector<int>{a, orphan}));
-  EXPECT_EQ(f.ind(orphan).PAR_MRIN, m);
-  expectSound(f);
+// A new child (LINK_NEW) and a chosen child without parents (LINK_EXISTING)
+// both take the marriage's first free child entry: with a gap in the list
+// that is the gap, not the end.
+TEST(LinkChild, EntersTheFirstFreeEntry) {
+  const struct {
+    const char* name;
+    void (*link)(Program&);
+    bool gap;
+  } cases[] = {
+      {"new child, no gap", LINK_NEW, false},
+      {"new child, a gap", LINK_NEW, true},
+      {"chosen child, no gap", LINK_EXISTING, false},
+      {"chosen child, a gap", LINK_EXISTING, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const int16_t man = f.person("SMITH^John", "M");
+    const int16_t wife = f.person("JONES^Mary", "F");
+    const int16_t a = f.person("SMITH^A", "M");
+    const int16_t z = f.person("SMITH^Z", "M");
+    const int16_t m = f.marriage(man, wife, {a, z});
+    if (c.gap) {   // children 1 and 3: entry 2 is free
+      ASSERT_TRUE(f.p.db.MARRIAGE.get(m));
+      f.p.db.MAR.CHILD[2] = 0;
+      f.p.db.MAR.CHILD[3] = z;
+      ASSERT_TRUE(f.p.db.MARRIAGE.put());
+      ASSERT_TRUE(f.p.db.store.commit());
+    }
+    const int16_t b = f.person("SMITH^B", "F");
+    onScreen(f, man, 1, c.gap ? 6 : 7, b);   // the first empty row shown
+    c.link(f.p);
+    EXPECT_EQ(children(f.mar(m)), c.gap ? (std::vector<int>{a, b, z}) : (std::vector<int>{a, z, b}));
+    EXPECT_EQ(f.ind(b).PAR_MRIN, m);
+    expectSound(f);
+  }
 }
 
 // ----- Links refused: nothing is written -----------------------------------

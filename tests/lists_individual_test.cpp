@@ -9,24 +9,12 @@
 #include <vector>
 
 #include "reports/lists.h"
-#include "support/fixture.h"
 #include "support/report_lines.h"
 
 namespace kl {
 namespace {
 
-using test::at;
-using test::attrRow;
-using test::block;
-using test::chars;
-using test::detail;
-using test::Fixture;
-using test::line;
-using test::pad;
-using test::padding;
-using test::rep;
-
-const std::string kBlank(80, ' ');
+using namespace test;
 
 // The page header for a subtitle, with the fixture's setup strings and title.
 std::string header(std::string_view subtitle) {
@@ -53,11 +41,8 @@ const std::string kByRin = "     Sorted by Record Identification Number (RIN)";
 
 // John SMITH (1) married twice, Mary JONES (2) known by christening and
 // burial, a deleted record (3), Tom BROWN (4) without marriages, Ann WHITE (5).
-struct Family : Fixture {
+struct Family : ListFixture {
   Family() {
-    p.db.DR.SETUP1 = "SETUP-ONE";
-    p.db.DR.SETUP2 = "SETUP-TWO";
-    user("", "The SMITH Family");
     const int16_t slc = place("Salt Lake City");
     const int16_t provo = place("Provo");
     john = person("SMITH^John", "M", "05 MAR 1851", "10 JUN 1920");
@@ -118,10 +103,7 @@ TEST(IndividualList, ByNameAndByRinByteForByte) {
 // No individuals: one page, its body 61 empty lines. Two prints from the
 // menu are two outputs.
 TEST(IndividualList, AnEmptyFileGivesOnePaddedPage) {
-  Fixture f;
-  f.p.db.DR.SETUP1 = "SETUP-ONE";
-  f.p.db.DR.SETUP2 = "SETUP-TWO";
-  f.user("", "The SMITH Family");
+  ListFixture f;
   f.term.press({kEnter, kEnter, kEsc});
   RINRPT(f.p);
   ASSERT_EQ(f.host.outputs.size(), 2u);

@@ -6,30 +6,15 @@
 #include <string>
 
 #include "reports/lists.h"
-#include "support/fixture.h"
 #include "support/report_lines.h"
 
 namespace kl {
 namespace {
 
-using test::at;
-using test::attrRow;
-using test::block;
-using test::chars;
-using test::detail;
-using test::Fixture;
-using test::line;
-using test::pad;
-using test::padding;
-using test::rep;
-
-const std::string kBlank(80, ' ');
+using namespace test;
 
 TEST(MarriageListReport, EveryMarriageByteForByte) {
-  Fixture f;
-  f.p.db.DR.SETUP1 = "SETUP-ONE";
-  f.p.db.DR.SETUP2 = "SETUP-TWO";
-  f.user("", "The SMITH Family");
+  ListFixture f;
   const int16_t slc = f.place("Salt Lake City, Salt Lake, Utah");
   const int16_t bart = f.person("WORTHINGTON^Bartholomew Maximus", "M");
   const int16_t mary = f.person("JONES^Mary", "F");

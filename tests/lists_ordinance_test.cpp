@@ -10,25 +10,12 @@
 #include <vector>
 
 #include "reports/lists.h"
-#include "support/fixture.h"
 #include "support/report_lines.h"
 
 namespace kl {
 namespace {
 
-using test::at;
-using test::attrRow;
-using test::block;
-using test::chars;
-using test::detail;
-using test::Fixture;
-using test::line;
-using test::pad;
-using test::padding;
-using test::printedLines;
-using test::rep;
-
-const std::string kBlank(80, ' ');
+using namespace test;
 
 std::string header(std::string_view ancestorsOf) {
   return block({
@@ -52,11 +39,8 @@ const std::string kFooter =
 // (4) and Eve (5); Alice's father Carl (6), her mother unknown; Carl's
 // father Otto (7), his mother unknown. John married Sarah (8), with Kate (9,
 // sealed to parents) and Bob (10), and then Lucy (11). Zed (12) has nobody.
-struct Tree : Fixture {
+struct Tree : ListFixture {
   Tree() {
-    p.db.DR.SETUP1 = "SETUP-ONE";
-    p.db.DR.SETUP2 = "SETUP-TWO";
-    user("", "The SMITH Family");
     for (const char* name : {"SMITH^John", "SMITH^Henry", "BROWN^Alice", "SMITH^Adam", "GREEN^Eve",
                              "BROWN^Carl", "BROWN^Otto", "HALL^Sarah", "SMITH^Kate", "SMITH^Bob",
                              "KING^Lucy", "NOBODY^Zed"})
@@ -91,24 +75,21 @@ struct Tree : Fixture {
   }
 };
 
-std::string row(std::string_view rin, std::string_view sex, std::string_view name, std::string_view mrin,
-                std::initializer_list<std::pair<int, std::string_view>> more, std::string_view count) {
-  std::string s = line(128, {{1, rin}, {6, sex}, {8, name}, {41, mrin}, {124, count}});
-  for (const auto& [col, text] : more) s.replace(static_cast<std::size_t>(col - 1), text.size(), text);
-  return s;
-}
+// A printed detail line: RIN, sex and name in the first 40 columns, then the
+// rest of the 128 as printed, its blank runs written as counts.
+std::string printed(std::string_view who, const std::string& rest) { return pad(who, 40) + rest; }
+std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 const std::vector<std::string> kJohnsAncestors = {
-    row("0001", "M", "John SMITH", "0005",
-        {{45, "*"}, {47, "03 MAR 1860"}, {59, "SLC"}, {63, "04 APR 1870"}, {75, "SGE"}, {95, "02 FEB 1880"},
-         {107, "LOG"}, {111, "01 JAN 1900"}},
-        " 2/ 2"),
-    row("0002", "M", "Henry SMITH", "0001", {{79, "05 MAY 1890"}, {91, "MTI"}}, " 0/ 1"),
-    row("0003", "F", "Alice BROWN", "0001", {}, " 0/ 1"),
-    row("0004", "M", "Adam SMITH", "0002", {{111, "05 MAY 1890"}}, " 1/ 1"),
-    row("0005", "F", "Eve GREEN", "0002", {{111, "05 MAY 1890"}}, " 1/ 1"),
-    row("0006", "M", "Carl BROWN", "0003", {}, " 0/ 1"),
-    row("0007", "M", "Otto BROWN", "0004", {}, " 0/ 1"),
+    printed("0001 M John SMITH",
+            "0005* 03 MAR 1860 SLC 04 APR 1870 SGE " + blanks(16) + "02 FEB 1880 LOG 01 JAN 1900" + blanks(2) +
+                " 2/ 2"),
+    printed("0002 M Henry SMITH", "0001" + blanks(34) + "05 MAY 1890 MTI" + blanks(30) + " 0/ 1"),
+    printed("0003 F Alice BROWN", "0001" + blanks(79) + " 0/ 1"),
+    printed("0004 M Adam SMITH", "0002" + blanks(66) + "05 MAY 1890" + blanks(2) + " 1/ 1"),
+    printed("0005 F Eve GREEN", "0002" + blanks(66) + "05 MAY 1890" + blanks(2) + " 1/ 1"),
+    printed("0006 M Carl BROWN", "0003" + blanks(79) + " 0/ 1"),
+    printed("0007 M Otto BROWN", "0004" + blanks(79) + " 0/ 1"),
 };
 
 TEST(OrdinanceCheck, AncestorsGenerationByGeneration) {
@@ -127,7 +108,8 @@ TEST(OrdinanceCheck, AncestorsGenerationByGeneration) {
        }()},
       {"no marriage, no parents", {kEnter, kF3, kEsc}, "12",
        header(pad("", 13) + "Ancestors of Zed NOBODY") +
-           detail(row("0012", "M", "Zed NOBODY", "0000", {{95, "---None---"}}, " 0/ 0")) + padding(61, 1) +
+           detail(printed("0012 M Zed NOBODY", "0000" + blanks(50) + "---None---" + blanks(19) + " 0/ 0")) +
+           padding(61, 1) +
            kFooter},
   };
   for (const auto& c : cases) {

@@ -51,7 +51,7 @@ struct Couple : Alerted {
 // so window column c is screen column c + 9 and window row r screen row r + 8.
 TEST(MarriageForm, WindowRows) {
   Couple f;
-  EXPECT_THROW(MARRIAGE(f.p, f.john, 1), ScriptEnded);  // no keys: stops in the first accept
+  EXPECT_THROW(MARRIAGE_FORM(f.p, f.john, 1), ScriptEnded);  // no keys: stops in the first accept
 
   EXPECT_EQ(f.row(9), at(kBlank, 11, rep("▀", 58)));
   EXPECT_EQ(f.attrs(9), attrRow("07", {{11, 68, "3C"}}));
@@ -86,7 +86,7 @@ TEST(MarriageForm, EditLoopWritesOnEsc) {
   f.term.press(kEnter);
   f.term.type("13 MAY 1850");  // back in field 1: replaces the date
   f.term.press({kEnter, kEsc});
-  MARRIAGE(f.p, f.john, 1);
+  MARRIAGE_FORM(f.p, f.john, 1);
   const MarRecord m = f.mar(f.mrin);
   EXPECT_EQ(m.MARDATE.clip(), "13 MAY 1850");
   EXPECT_EQ(m.SEALDATE.clip(), "01 jun 1900");
@@ -102,7 +102,7 @@ TEST(MarriageForm, PlaceTypedBeforeEscIsKept) {
   f.term.press(kEnter);  // to the place field
   f.term.type("Salem");
   f.term.press(kEsc);
-  MARRIAGE(f.p, f.john, 1);
+  MARRIAGE_FORM(f.p, f.john, 1);
   EXPECT_EQ(f.mar(f.mrin).MARPLACE, 2);
   EXPECT_EQ(f.pla(2).NAME.clip(), "Salem");
 }
@@ -115,7 +115,7 @@ TEST(MarriageForm, NumberedPlaceListSetsThePlace) {
   f.p.db.MARRIAGE.put();
   f.term.press({kEnter, kF4, kDown, kEnter});  // F4: the list by number, its second row
   f.term.press(kEsc);
-  MARRIAGE(f.p, f.john, 1);
+  MARRIAGE_FORM(f.p, f.john, 1);
   EXPECT_EQ(f.mar(f.mrin).MARPLACE, 2);
 }
 
@@ -133,7 +133,7 @@ TEST(MarriageForm, MakesTheMarriage) {
     Alerted f;
     const int16_t ind = f.person("SMITH^Pat", c.sex);
     f.term.press({kEnter, kEsc, kEsc});  // "N", the individual form, the marriage form
-    MARRIAGE(f.p, ind, 3);
+    MARRIAGE_FORM(f.p, ind, 3);
     ASSERT_EQ(f.p.db.MARRIAGE.records(), 1);
     const int16_t spouse = 2;
     EXPECT_EQ(f.mar(1).HUSBAND, c.individualIsHusband ? ind : spouse);
@@ -150,7 +150,7 @@ TEST(MarriageForm, SpouseFormTitle) {
   Alerted f;
   const int16_t ind = f.person("SMITH^John", "M");
   f.term.press(kEnter);  // "N"; then the individual form waits
-  EXPECT_THROW(MARRIAGE(f.p, ind, 1), ScriptEnded);
+  EXPECT_THROW(MARRIAGE_FORM(f.p, ind, 1), ScriptEnded);
   // The individual form: 18 x 59 at row 4, column 10; its title is centred in
   // the 50 columns from window column 6 (screen row 5, columns 15-64).
   const std::string title = "Enter Spouse of John SMITH";
@@ -163,13 +163,13 @@ TEST(MarriageForm, SpouseFormTitle) {
 TEST(MarriageForm, NothingToShow) {
   Alerted f;
   const int16_t ind = f.person("SMITH^John", "M");
-  EXPECT_NO_THROW(MARRIAGE(f.p, 0, 1));
-  EXPECT_NO_THROW(MARRIAGE(f.p, ind, 9));
-  EXPECT_NO_THROW(MARRIAGE(f.p, 7, 1));
+  EXPECT_NO_THROW(MARRIAGE_FORM(f.p, 0, 1));
+  EXPECT_NO_THROW(MARRIAGE_FORM(f.p, ind, 9));
+  EXPECT_NO_THROW(MARRIAGE_FORM(f.p, 7, 1));
   f.p.db.INDIVID.get(ind);
   f.p.db.IND.MRIN[1] = 5;  // a marriage that was never written
   f.p.db.INDIVID.put();
-  EXPECT_NO_THROW(MARRIAGE(f.p, ind, 1));
+  EXPECT_NO_THROW(MARRIAGE_FORM(f.p, ind, 1));
   EXPECT_EQ(f.p.db.MARRIAGE.records(), 0);
 }
 
@@ -196,7 +196,7 @@ TEST(MarriageForm, RefusesSpouse) {
     f.term.press({kF3, kEnter, kEsc});
     f.term.press(' ');      // closes the message that tells why
     f.p.SLOT_RIN[1] = ind;  // the family screen shows him
-    EXPECT_NO_THROW(MARRIAGE(f.p, ind, 1));
+    EXPECT_NO_THROW(MARRIAGE_FORM(f.p, ind, 1));
     EXPECT_EQ(f.term.pending(), 0u);
     EXPECT_EQ(f.p.db.MARRIAGE.records(), before);
     EXPECT_EQ(f.ind(ind).MRIN[1], 0);

@@ -15,6 +15,8 @@ namespace {
 using test::at;
 using test::Fixture;
 using test::rep;
+constexpr MarriageListMode kAdd = MarriageListMode::kChooseOrAdd;
+constexpr MarriageListMode kOnly = MarriageListMode::kChooseOnly;
 
 const std::string kBlank(80, ' ');
 
@@ -36,7 +38,7 @@ struct TwoMarriages : Alerted {
 // 16 x 40 at screen row 9, column 20: window column c is screen column c + 19.
 TEST(MarriageList, WindowRowsInModeZero) {
   TwoMarriages f;
-  EXPECT_THROW(MULTMAR(f.p, f.john, 0), ScriptEnded);
+  EXPECT_THROW(MULTMAR(f.p, f.john, kAdd), ScriptEnded);
   EXPECT_EQ(f.row(9), at(kBlank, 21, rep("▀", 39)));
   EXPECT_EQ(f.attrs(9), attrRow("07", {{21, 59, "3C"}}));
   EXPECT_EQ(f.row(10), at(kBlank, 29, "MULTIPLE MARRIAGES FOR"));
@@ -60,16 +62,16 @@ TEST(MarriageList, WindowRowsInModeZero) {
 TEST(MarriageList, Choosing) {
   struct Case {
     const char* name;
-    int mode;
+    MarriageListMode mode;
     std::vector<int> keys;
     int16_t result;
   } cases[] = {
-      {"first", 0, {kEnter}, 1},
-      {"second", 1, {kDown, kEnter}, 2},
-      // In mode 1 the empty entry is blank and the bar steps over it.
-      {"mode 1 has no add row", 1, {kDown, kDown, kEnter}, 2},
-      {"Esc", 0, {kDown, kEsc}, 0},
-      {"other keys wait", 0, {'x', kPgDn, kF5, kEnter}, 1},
+      {"first", kAdd, {kEnter}, 1},
+      {"second", kOnly, {kDown, kEnter}, 2},
+      // Choosing only, the empty entry is blank and the bar steps over it.
+      {"choosing only has no add row", kOnly, {kDown, kDown, kEnter}, 2},
+      {"Esc", kAdd, {kDown, kEsc}, 0},
+      {"other keys wait", kAdd, {'x', kPgDn, kF5, kEnter}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,8 +87,8 @@ TEST(MarriageList, EightMarriagesAndNoAddRow) {
   for (int k = 1; k <= 8; ++k) f.marriage(john, f.person("WIFE^No" + std::to_string(k), "F"));
   for (int k = 1; k < 8; ++k) f.term.press(kDown);
   f.term.press(kEnter);
-  EXPECT_EQ(MULTMAR(f.p, john, 0), 8);
-  EXPECT_THROW(MULTMAR(f.p, john, 0), ScriptEnded);
+  EXPECT_EQ(MULTMAR(f.p, john, kAdd), 8);
+  EXPECT_THROW(MULTMAR(f.p, john, kAdd), ScriptEnded);
   EXPECT_EQ(f.row(21), at(at(at(kBlank, 22, "00008"), 28, "00009"), 34, "No8 WIFE"));
   for (int r = 14; r <= 21; ++r) EXPECT_EQ(f.row(r).find("--Add"), std::string::npos) << r;
 }
@@ -105,7 +107,7 @@ TEST(MarriageList, SpouseIsThePartnerThatIsNotTheIndividual) {
   f.p.db.IND.MRIN[3] = 0;
   f.p.db.IND.MRIN[4] = third;  // after a gap: not shown
   f.p.db.INDIVID.put();
-  EXPECT_THROW(MULTMAR(f.p, pat, 0), ScriptEnded);
+  EXPECT_THROW(MULTMAR(f.p, pat, kAdd), ScriptEnded);
   EXPECT_EQ(f.row(14), at(at(at(kBlank, 22, "00001"), 28, "00002"), 34, "Mary JONES"));
   EXPECT_EQ(f.row(15), at(at(kBlank, 22, "00002"), 28, "00000"));
   EXPECT_EQ(f.row(16), at(kBlank, 34, "--Add Marriage--"));
@@ -119,12 +121,12 @@ TEST(MarriageList, AddingThenEscReturnsZero) {
   const int16_t john = f.person("SMITH^John", "M");
   // The add row; "N" and the individual form; the marriage form; the list.
   f.term.press({kEnter, kEnter, kEsc, kEsc, kEsc});
-  EXPECT_EQ(MULTMAR(f.p, john, 0), 0);
+  EXPECT_EQ(MULTMAR(f.p, john, kAdd), 0);
   ASSERT_EQ(f.p.db.MARRIAGE.records(), 1);
   EXPECT_EQ(f.ind(john).MRIN[1], 1);
   EXPECT_TRUE(checkLinks(f.p.db).empty());
 
-  EXPECT_THROW(MULTMAR(f.p, john, 0), ScriptEnded);
+  EXPECT_THROW(MULTMAR(f.p, john, kAdd), ScriptEnded);
   EXPECT_EQ(f.row(14), at(at(at(kBlank, 22, "00001"), 28, "00002"), 34, "?"));
   EXPECT_EQ(f.row(15), at(kBlank, 34, "--Add Marriage--"));
 }
@@ -135,7 +137,7 @@ TEST(MarriageList, ModeOneWithoutMarriages) {
   Alerted f;
   const int16_t john = f.person("SMITH^John", "M");
   f.term.press(kEnter);
-  EXPECT_EQ(MULTMAR(f.p, john, 1), 0);
+  EXPECT_EQ(MULTMAR(f.p, john, kOnly), 0);
   EXPECT_EQ(f.p.db.MARRIAGE.records(), 0);
 }
 

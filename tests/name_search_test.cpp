@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "family/family.h"
+#include "choose/choose.h"
 #include "support/fixture.h"
 
 namespace kl {
@@ -31,7 +31,7 @@ class NameSearch : public ::testing::Test {
 
   // The list rows on screen when the scripted keys have run out, as
   // "RIN name"; a blank row is "".
-  std::vector<std::string> page(int mode = 0) {
+  std::vector<std::string> page(SearchFor mode = SearchFor::kAnyone) {
     EXPECT_THROW(NAMESEARCH(f.p, mode), ScriptEnded);
     std::vector<std::string> rows;
     for (int r = 10; r <= 19; ++r) {
@@ -175,16 +175,16 @@ TEST_F(NameSearch, EachModeFiltersItsPeople) {
   f.marriage(2, 1, {3, 4});
 
   struct Case {
-    int mode;
+    SearchFor mode;
     Rows expected;
   } cases[] = {
-      {0, {"00001 Ann ADAMS", "00002 Bob BAKER", "00003 Cid CLARK", "00004 Dee DAVIS"}},
-      {1, {"00001 Ann ADAMS", "00002 Bob BAKER"}},
-      {2, {"00002 Bob BAKER", "00003 Cid CLARK"}},
-      {3, {"00001 Ann ADAMS", "00004 Dee DAVIS"}},
+      {SearchFor::kAnyone, {"00001 Ann ADAMS", "00002 Bob BAKER", "00003 Cid CLARK", "00004 Dee DAVIS"}},
+      {SearchFor::kWithoutParents, {"00001 Ann ADAMS", "00002 Bob BAKER"}},
+      {SearchFor::kMen, {"00002 Bob BAKER", "00003 Cid CLARK"}},
+      {SearchFor::kWomen, {"00001 Ann ADAMS", "00004 Dee DAVIS"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    SCOPED_TRACE("mode " + std::to_string(static_cast<int>(c.mode)));
     f.term.press(kF3);
     EXPECT_EQ(page(c.mode), c.expected);
   }
@@ -196,25 +196,25 @@ TEST_F(NameSearch, ReturnsTheRinUnderTheBarOrZero) {
   f.person("CLARK^Cid");
 
   f.term.press({kF3, kDown, kEnter});
-  EXPECT_EQ(NAMESEARCH(f.p, 0), 2);
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 2);
   f.term.press({kF3, kEsc});
-  EXPECT_EQ(NAMESEARCH(f.p, 0), 0);
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 0);
   f.term.press(kEsc);
-  EXPECT_EQ(NAMESEARCH(f.p, 0), 0);
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 0);
   // A page without names: Enter chooses nobody, and PgUp still works.
   f.term.type("ZZ");
   f.term.press({kF3, kEnter});
-  EXPECT_EQ(NAMESEARCH(f.p, 0), 0);
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 0);
   f.term.type("ZZ");
   f.term.press({kF3, kPgUp, kEnter});
-  EXPECT_EQ(NAMESEARCH(f.p, 0), 1);
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 1);
   EXPECT_EQ(f.term.pending(), 0u);
 }
 
 TEST_F(NameSearch, NobodyOnTheFamilyScreenGivesTheMessage) {
   f.person("ADAMS^Ann");
   f.p.SLOT_RIN[1] = 0;
-  EXPECT_THROW(NAMESEARCH(f.p, 0), ScriptEnded);
+  EXPECT_THROW(NAMESEARCH(f.p, SearchFor::kAnyone), ScriptEnded);
   // The box is placed by default; find it by its text.
   int row = 0;
   std::size_t col = std::string::npos;
@@ -228,7 +228,7 @@ TEST_F(NameSearch, NobodyOnTheFamilyScreenGivesTheMessage) {
   EXPECT_EQ(f.attrs(row).substr(2 * (left - 1), 2), "07");
 
   f.term.press('x');
-  EXPECT_EQ(NAMESEARCH(f.p, 0), 0);
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 0);
 }
 
 TEST_F(NameSearch, WindowsAsDrawn) {
@@ -236,7 +236,7 @@ TEST_F(NameSearch, WindowsAsDrawn) {
   f.person("SMITHERS^Ann");
   f.term.type("SMITH");
   f.term.press(kF3);
-  EXPECT_THROW(NAMESEARCH(f.p, 0), ScriptEnded);
+  EXPECT_THROW(NAMESEARCH(f.p, SearchFor::kAnyone), ScriptEnded);
 
   const std::string blank(80, ' ');
   // Search window at row 4, column 15, 19 x 48; list window over its rows 7-16.

@@ -7,24 +7,12 @@
 #include <vector>
 
 #include "reports/lists.h"
-#include "support/fixture.h"
 #include "support/report_lines.h"
 
 namespace kl {
 namespace {
 
-using test::at;
-using test::attrRow;
-using test::block;
-using test::chars;
-using test::detail;
-using test::Fixture;
-using test::line;
-using test::pad;
-using test::padding;
-using test::rep;
-
-const std::string kBlank(80, ' ');
+using namespace test;
 
 // A chain of note lines for `rin`, appended in order.
 void notes(Fixture& f, int16_t rin, const std::vector<std::string>& lines) {
@@ -50,13 +38,7 @@ void notes(Fixture& f, int16_t rin, const std::vector<std::string>& lines) {
   f.p.db.store.commit();
 }
 
-struct Notes : Fixture {
-  Notes() {
-    p.db.DR.SETUP1 = "SETUP-ONE";
-    p.db.DR.SETUP2 = "SETUP-TWO";
-    user("", "The SMITH Family");
-  }
-};
+struct Notes : ListFixture {};
 
 std::string header() {
   return block({

@@ -15,6 +15,8 @@ namespace {
 using test::at;
 using test::Fixture;
 using test::rep;
+constexpr PlaceOrder kByName = PlaceOrder::kByName;
+constexpr PlaceOrder kByNumber = PlaceOrder::kByNumber;
 
 const std::string kDeleted(DELETED_PLACE.view());
 
@@ -38,7 +40,7 @@ std::string attrCols(int first, int last, std::initializer_list<Span> spans) {
 
 // The list rows on screen when the scripted keys have run out: "number name",
 // blank rows dropped from the end.
-std::vector<std::string> page(Fixture& f, std::string_view typed, int mode) {
+std::vector<std::string> page(Fixture& f, std::string_view typed, PlaceOrder mode) {
   EXPECT_THROW(PLACE_NAME(f.p, typed, mode), ScriptEnded);
   std::vector<std::string> rows;
   for (int r = 10; r <= 19; ++r) {
@@ -113,17 +115,17 @@ TEST(PlaceList, ByNameStartsAfterTheDeletedPlaces) {
   f.place("Boston");
   f.place(kDeleted);
 
-  EXPECT_EQ(page(f, "", 1), (Rows{"3 Boston", "2 Paris"}));
+  EXPECT_EQ(page(f, "", kByName), (Rows{"3 Boston", "2 Paris"}));
   f.term.press(kPgUp);  // nothing above the first name
-  EXPECT_EQ(page(f, "", 1), (Rows{"3 Boston", "2 Paris"}));
-  EXPECT_EQ(page(f, "Da", 1), (Rows{"2 Paris"}));
+  EXPECT_EQ(page(f, "", kByName), (Rows{"3 Boston", "2 Paris"}));
+  EXPECT_EQ(page(f, "Da", kByName), (Rows{"2 Paris"}));
 
   f.term.press(kEnter);
-  EXPECT_EQ(PLACE_NAME(f.p, "", 1), "Boston");
+  EXPECT_EQ(PLACE_NAME(f.p, "", kByName), "Boston");
   f.term.press({kDown, kEnter});
-  EXPECT_EQ(PLACE_NAME(f.p, "", 1), "Paris");
+  EXPECT_EQ(PLACE_NAME(f.p, "", kByName), "Paris");
   f.term.press(kEsc);
-  EXPECT_EQ(PLACE_NAME(f.p, "", 1), "");
+  EXPECT_EQ(PLACE_NAME(f.p, "", kByName), "");
 }
 
 TEST(PlaceList, ByNumberShowsDeletedRecords) {
@@ -131,11 +133,11 @@ TEST(PlaceList, ByNumberShowsDeletedRecords) {
   f.place(kDeleted);
   f.place("Paris");
   f.place("Boston");
-  EXPECT_EQ(page(f, "Boston", 2), (Rows{"1 ---Deleted-Record---", "2 Paris", "3 Boston"}));
+  EXPECT_EQ(page(f, "Boston", kByNumber), (Rows{"1 ---Deleted-Record---", "2 Paris", "3 Boston"}));
   f.term.press(kEnter);  // the bar starts on the deleted record
-  EXPECT_EQ(PLACE_NAME(f.p, "", 2), "");
+  EXPECT_EQ(PLACE_NAME(f.p, "", kByNumber), "");
   f.term.press({kDown, kEnter});
-  EXPECT_EQ(PLACE_NAME(f.p, "", 2), "Paris");
+  EXPECT_EQ(PLACE_NAME(f.p, "", kByNumber), "Paris");
 }
 
 TEST(PlaceList, NothingToListGivesTheBox) {
@@ -143,11 +145,11 @@ TEST(PlaceList, NothingToListGivesTheBox) {
     const char* what;
     std::vector<std::string> places;
     const char* typed;
-    int mode;
+    PlaceOrder mode;
   } cases[] = {
-      {"by name, past the last name", {"Boston", "Paris"}, "Zurich", 1},
-      {"by name, only deleted places", {kDeleted}, "", 1},
-      {"by number, no records", {}, "", 2},
+      {"by name, past the last name", {"Boston", "Paris"}, "Zurich", kByName},
+      {"by name, only deleted places", {kDeleted}, "", kByName},
+      {"by number, no records", {}, "", kByNumber},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -172,7 +174,7 @@ TEST(PlaceList, ByNumberWithRecordsNeverGivesTheBox) {
   Fixture f;
   f.place("Boston");
   f.p.db.PLACE.get(0);  // a failed read just before must not matter
-  EXPECT_EQ(page(f, "", 2), (Rows{"1 Boston"}));
+  EXPECT_EQ(page(f, "", kByNumber), (Rows{"1 Boston"}));
 }
 
 TEST(PlaceList, Paging) {
@@ -185,23 +187,23 @@ TEST(PlaceList, Paging) {
 
   struct Case {
     const char* what;
-    int mode;
+    PlaceOrder mode;
     const char* typed;
     std::vector<int> keys;
     std::string firstRow;
     std::size_t rows;
   } cases[] = {
-      {"by name", 1, "", {}, "3 " + town(1), 10},
-      {"by name PgDn", 1, "", {kPgDn}, "13 " + town(11), 10},
-      {"by name last page", 1, "", {kPgDn, kPgDn}, "23 " + town(21), 5},
-      {"by name PgDn on the last page", 1, "", {kPgDn, kPgDn, kPgDn}, "23 " + town(21), 5},
-      {"by name PgUp", 1, "", {kPgDn, kPgUp}, "3 " + town(1), 10},
-      {"by name PgUp from near the top", 1, "Town F", {kPgUp}, "3 " + town(1), 10},
-      {"by number", 2, "", {}, "1 ---Deleted-Record---", 10},
-      {"by number PgDn", 2, "", {kPgDn}, "11 " + town(9), 10},
-      {"by number last page", 2, "", {kPgDn, kPgDn, kPgDn}, "21 " + town(19), 7},
-      {"by number PgUp", 2, "", {kPgDn, kPgDn, kPgUp}, "11 " + town(9), 10},
-      {"by number PgUp on the first page", 2, "", {kPgUp}, "1 ---Deleted-Record---", 10},
+      {"by name", kByName, "", {}, "3 " + town(1), 10},
+      {"by name PgDn", kByName, "", {kPgDn}, "13 " + town(11), 10},
+      {"by name last page", kByName, "", {kPgDn, kPgDn}, "23 " + town(21), 5},
+      {"by name PgDn on the last page", kByName, "", {kPgDn, kPgDn, kPgDn}, "23 " + town(21), 5},
+      {"by name PgUp", kByName, "", {kPgDn, kPgUp}, "3 " + town(1), 10},
+      {"by name PgUp from near the top", kByName, "Town F", {kPgUp}, "3 " + town(1), 10},
+      {"by number", kByNumber, "", {}, "1 ---Deleted-Record---", 10},
+      {"by number PgDn", kByNumber, "", {kPgDn}, "11 " + town(9), 10},
+      {"by number last page", kByNumber, "", {kPgDn, kPgDn, kPgDn}, "21 " + town(19), 7},
+      {"by number PgUp", kByNumber, "", {kPgDn, kPgDn, kPgUp}, "11 " + town(9), 10},
+      {"by number PgUp on the first page", kByNumber, "", {kPgUp}, "1 ---Deleted-Record---", 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,7 +214,7 @@ TEST(PlaceList, Paging) {
   }
   // Enter after paging returns the name on the bar's row.
   f.term.press({kPgDn, kDown, kEnter});
-  EXPECT_EQ(PLACE_NAME(f.p, "", 1), town(12));
+  EXPECT_EQ(PLACE_NAME(f.p, "", kByName), town(12));
 }
 
 TEST(PlaceList, PickStepKeepsAChosenName) {
@@ -221,7 +223,7 @@ TEST(PlaceList, PickStepKeepsAChosenName) {
   f.place("Paris");
   FixedString<32> text("Pa");
   f.term.press(kEnter);
-  EXPECT_EQ(placePickStep(f.p, text, 0, 1), 2);
+  EXPECT_EQ(placePickStep(f.p, text, 0, kByName), 2);
   EXPECT_EQ(text.clip(), "Paris");
 }
 
@@ -229,7 +231,7 @@ TEST(PlaceList, WindowAsDrawn) {
   Fixture f;
   f.place("Boston");
   f.place("A place name much longer than twenty-five");
-  EXPECT_THROW(PLACE_NAME(f.p, "", 2), ScriptEnded);
+  EXPECT_THROW(PLACE_NAME(f.p, "", kByNumber), ScriptEnded);
   // 16 x 34 at row 7, column 45; columns 47-78 are the window's own.
   auto cols = [&](int r) { return f.term.rowBytes(r).substr(46, 32); };
   auto attrs = [&](int r) { return f.attrs(r).substr(2 * 46, 64); };

@@ -86,7 +86,7 @@ TEST(SubmitterForm, WindowAndFirstRecord) {
   f.term.press(kEnter);
   f.term.type("The SMITH Family");   // no Enter: leaving keeps it
   f.term.press(kEsc);
-  USERID(f.p);
+  USERID_FORM(f.p);
   ASSERT_EQ(f.p.db.USERID.records(), 1);
   f.p.db.USERID.get(1);
   const UsrRecord& u = f.p.db.USR;
@@ -99,7 +99,7 @@ TEST(SubmitterForm, WindowAndFirstRecord) {
   EXPECT_EQ(u.RTITLE.clip(), "The SMITH Family");
 
   // Opened again, the form shows the record, the cursor on the name.
-  EXPECT_THROW(USERID(f.p), ScriptEnded);
+  EXPECT_THROW(USERID_FORM(f.p), ScriptEnded);
   EXPECT_EQ(f.row(8), at(kBlank, 21, rep("▀", 52)));
   EXPECT_EQ(f.row(9), at(kBlank, 33, "Enter User ID information:"));
   EXPECT_EQ(f.row(11), at(at(kBlank, 30, "Name:"), 36, "Jane DOE"));
@@ -119,7 +119,7 @@ TEST(SubmitterForm, TheLastFieldLeadsBackToTheFirst) {
   for (int i = 0; i < 7; ++i) f.term.press(kEnter);
   f.term.type("Bob");
   f.term.press({kF5, kEsc});   // an alerted key changes nothing
-  USERID(f.p);
+  USERID_FORM(f.p);
   ASSERT_EQ(f.p.db.USERID.records(), 1);
   f.p.db.USERID.get(1);
   EXPECT_EQ(f.p.db.USR.UNAME.clip(), "Bob");

@@ -22,6 +22,7 @@
 
 #include "foundation/data/database.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "tests/support/store_support.h"
 
 namespace kl {
@@ -332,6 +333,65 @@ TEST(StoreCrash, AStopAtEveryCallLosingUnsyncedDataKeepsEveryCommittedUnit) {
   EXPECT_GT(stops, 30);
 }
 
+// A fresh directory `dir` holding a configuration whose report port is `port`.
+void makeConfig(const std::string& dir, const char* port) {
+  fs::remove_all(dir);
+  fs::create_directory(dir);
+  Database db;
+  db.CONFIG.setName(dir + "/config.kld");
+  ASSERT_TRUE(db.CONFIG.create());
+  db.DR.PORT = port;
+  ASSERT_TRUE(db.CONFIG.add());
+}
+
+// The report port of the configuration in `dir` as it is on disk.
+std::string storedPort(const std::string& dir) {
+  Database db;
+  db.CONFIG.setName(dir + "/config.kld");
+  EXPECT_TRUE(db.CONFIG.open()) << db.store.error();
+  EXPECT_TRUE(db.CONFIG.get(1));
+  return db.DR.PORT.clip();
+}
+
+// The configuration is rewritten whole and renamed into place, outside any
+// unit. The machine stops at every call of one rewrite, losing what was never
+// synced: a rewrite that said yes must last (the rename is only durable once
+// its directory is synced); one that said no leaves the old record or the new.
+TEST(StoreCrash, AConfigRewriteThatSaidYesLastsAStopAtEveryCall) {
+  test::TempDir tmpDir;
+  const std::string dir = tmpDir.path();
+  int stops = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE("stopped at call " + std::to_string(n));
+    ASSERT_LT(n, 50);
+    ASSERT_NO_FATAL_FAILURE(makeConfig(dir, "OLD"));
+    ForgetfulEnv disk;
+    FaultEnv env(&disk);
+    int calls = 0;
+    env.beforeOp = [&](FaultEnv::Op) {
+      if (++calls == n) disk.kill();
+    };
+    bool said = false;
+    {
+      Database db(&env);
+      db.CONFIG.setName(dir + "/config.kld");
+      ASSERT_TRUE(db.CONFIG.get(1));
+      db.DR.PORT = "NEW";
+      said = db.CONFIG.put() && !disk.dead();
+    }
+    const bool stopped = disk.dead();
+    disk.crash();
+    const std::string port = storedPort(dir);
+    EXPECT_TRUE(port == "NEW" || (!said && port == "OLD")) << port;
+    if (!stopped) {
+      EXPECT_TRUE(said);
+      break;
+    }
+    ++stops;
+  }
+  EXPECT_GE(stops, 3);   // the write, its sync, the rename, the directory's sync
+}
+
 TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
   test::TempDir tmp_dir;
   const std::string dir = tmp_dir.path();
@@ -341,15 +401,7 @@ TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
         SCOPED_TRACE(std::string(sync ? "sync " : "write ") + std::to_string(n) +
                      (persistent ? " from then on" : " once"));
         ASSERT_LT(n, 50);
-        fs::remove_all(dir);
-        fs::create_directory(dir);
-        {
-          Database db;
-          db.CONFIG.setName(dir + "/config.kld");
-          ASSERT_TRUE(db.CONFIG.create());
-          db.DR.PORT = "OLD";
-          ASSERT_TRUE(db.CONFIG.add());
-        }
+        ASSERT_NO_FATAL_FAILURE(makeConfig(dir, "OLD"));
         FaultEnv env;
         bool ok;
         {
@@ -369,11 +421,7 @@ TEST(StoreFaults, AFailingConfigRewriteKeepsTheOldRecordOrTheNew) {
             EXPECT_EQ(db.DR.PORT.clip(), "OLD");  // memory as before
           }
         }
-        Database db;
-        db.CONFIG.setName(dir + "/config.kld");
-        ASSERT_TRUE(db.CONFIG.open()) << db.store.error();
-        ASSERT_TRUE(db.CONFIG.get(1));
-        const std::string port = db.DR.PORT.clip();
+        const std::string port = storedPort(dir);
         EXPECT_TRUE(port == "NEW" || (!ok && port == "OLD")) << port;
         if (!env.fired()) break;
       }

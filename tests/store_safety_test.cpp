@@ -15,6 +15,7 @@
 
 #include "foundation/data/database.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "foundation/store/store_internal.h"
 #include "tests/support/store_support.h"
 

@@ -14,6 +14,7 @@
 #include "foundation/data/link_check.h"
 #include "foundation/screen/terminal_headless.h"
 #include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 #include "support/fixture.h"
 #include "utilities/utilities.h"
 
@@ -298,7 +299,7 @@ TEST(Drive, ADirectoryWithoutDataFilesGetsNewOnes) {
     fs::create_directory(f.dir.file("sub"));
     f.term.type(c.typed);
     f.term.press(kF9);
-    EXPECT_EQ(DRIVE(f.p, 0), 1);
+    EXPECT_EQ(DRIVE(f.p, 0), DirectoryChange::kTried);
     EXPECT_EQ(f.config().DATAPATH.clip(), c.stored);
     EXPECT_EQ(f.p.INDIVID_FN, "sub/individ.dat");
     for (const char* name : kDataFileNames) EXPECT_TRUE(fs::exists(f.dir.file("sub/") + name)) << name;
@@ -323,7 +324,7 @@ TEST(Drive, ADirectoryWithDataKeepsIt) {
   }
   f.term.type("other");
   f.term.press(kF9);
-  EXPECT_EQ(DRIVE(f.p, 0), 1);
+  EXPECT_EQ(DRIVE(f.p, 0), DirectoryChange::kTried);
   ASSERT_TRUE(f.p.db.INDIVID.get(1));
   EXPECT_EQ(f.p.db.IND.NAME.clip(), "KEPT^Me");
 }
@@ -332,7 +333,7 @@ TEST(Drive, ABlankPathIsTheStartDirectory) {
   Configured f("elsewhere/");
   f.term.press({kF9});   // the path shows "elsewhere/": blank it first
   f.term.press(kEsc);
-  EXPECT_EQ(DRIVE(f.p, 0), 1);   // a failed try (no such directory) still counts
+  EXPECT_EQ(DRIVE(f.p, 0), DirectoryChange::kTried);   // a failed try (no such directory) still counts
   EXPECT_EQ(f.row(14).substr(25, 14), "PATH NOT FOUND");
   EXPECT_EQ(f.p.CUR_RIN, 1);
   EXPECT_EQ(f.config().DATAPATH.clip(), "elsewhere/");
@@ -341,7 +342,7 @@ TEST(Drive, ABlankPathIsTheStartDirectory) {
   g.person("HERE^I");
   g.p.CUR_RIN = 5;
   g.term.press(kF9);
-  EXPECT_EQ(DRIVE(g.p, 0), 1);
+  EXPECT_EQ(DRIVE(g.p, 0), DirectoryChange::kTried);
   EXPECT_EQ(g.config().DATAPATH.clip(), g.dir.path() + "/");
   ASSERT_TRUE(g.p.db.INDIVID.get(1));   // the same data
   EXPECT_EQ(g.p.db.IND.NAME.clip(), "HERE^I");
@@ -373,7 +374,7 @@ TEST(Drive, RefusedPathsChangeNothing) {
     c.prepare(f.dir.path());
     f.term.type(c.typed);
     f.term.press({kF9, kEsc});
-    EXPECT_EQ(DRIVE(f.p, 0), 1);
+    EXPECT_EQ(DRIVE(f.p, 0), DirectoryChange::kTried);
     EXPECT_EQ(f.row(14).substr(25, 30), at(std::string(30, ' '), 1, c.message).substr(0, 30));
     EXPECT_TRUE(f.config().DATAPATH.blank());
     EXPECT_EQ(f.p.INDIVID_FN, f.dir.file("individ.dat"));
@@ -389,7 +390,7 @@ TEST(Drive, DamagedDataFilesAreNeverReplaced) {
   for (const char* name : kDataFileNames) std::ofstream(f.dir.file("bad/") + name) << "not a data file";
   f.term.type("bad");
   f.term.press({kF9, kEsc});
-  EXPECT_EQ(DRIVE(f.p, 0), 1);
+  EXPECT_EQ(DRIVE(f.p, 0), DirectoryChange::kTried);
   EXPECT_EQ(f.slurp(f.dir.file("bad/individ.dat")), "not a data file");
   EXPECT_NE(f.row(14).substr(25, 30), std::string(30, ' '));   // the store's reason
   EXPECT_EQ(f.p.INDIVID_FN, f.dir.file("individ.dat"));
@@ -400,7 +401,7 @@ TEST(Drive, APathWithABlankIsQuotedInTheBatchFile) {
   fs::create_directory(f.dir.file("my data"));
   f.term.type("my data");
   f.term.press(kF9);
-  EXPECT_EQ(DRIVE(f.p, 0), 1);
+  EXPECT_EQ(DRIVE(f.p, 0), DirectoryChange::kTried);
   EXPECT_EQ(f.slurp(f.dir.file("backup.bat")),
             expectedBatch("my data/", "copy \"my data/*.dat\" a:", "copy \"my data/*.k??\" a:"));
 }

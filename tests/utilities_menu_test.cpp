@@ -71,7 +71,7 @@ TEST(SetupStrings, TypedTextsAreReadByTheDecodingRules) {
 TEST(UtilitiesMenu, WindowAndEsc) {
   Fixture f;
   f.term.press(kEsc);
-  EXPECT_EQ(UTILITY(f.p), 0);
+  EXPECT_EQ(UTILITY(f.p), DirectoryChange::kNone);
   // The last screen before Esc closed the menu.
   EXPECT_EQ(f.row(6), at(kBlank, 62, "F9-Utilities"));
   EXPECT_EQ(f.attrs(6), attrRow("07", {{61, 74, "30"}}));
@@ -96,11 +96,11 @@ TEST(UtilitiesMenu, TheMenuStaysOpenAfterAProcedure) {
   Configured f;
   // Printer Setup, left at once with Esc; the menu is still there for Esc.
   f.term.press({kDown, kEnter, kEsc, kEsc});
-  EXPECT_EQ(UTILITY(f.p), 0);
+  EXPECT_EQ(UTILITY(f.p), DirectoryChange::kNone);
   EXPECT_EQ(f.term.pending(), 0u);
   // An alerted key chooses the highlighted entry too.
   f.term.press({kDown, kF5, kEsc, kEsc});
-  EXPECT_EQ(UTILITY(f.p), 0);
+  EXPECT_EQ(UTILITY(f.p), DirectoryChange::kNone);
   EXPECT_EQ(f.term.pending(), 0u);
 }
 

@@ -101,14 +101,14 @@ bool openDataFiles(Database& db) {
 
 }  // namespace
 
-int16_t DRIVE(Program& p, int16_t unused) {
+DirectoryChange DRIVE(Program& p, int16_t unused) {
   (void)unused;
   Database& db = p.db;
   Window w(p.scr, kWindow, popupParts(PopupStyle{.rows = 9, .cols = 35, .ruleRows = {4, 7}}));
   db.CONFIG.get(1);
   FixedString<30> path = db.DR.DATAPATH;
   w.bind(kPath, path);
-  int16_t tried = 0;
+  DirectoryChange tried = DirectoryChange::kNone;
 
   auto fail = [&](std::string_view message) {
     w.show(kMessage, message);
@@ -122,7 +122,7 @@ int16_t DRIVE(Program& p, int16_t unused) {
     w.update(kPath);
     if (a.key == kEsc) return tried;
     if (a.key != kF9) continue;
-    tried = 1;
+    tried = DirectoryChange::kTried;
 
     std::string dir = path.clip();
     if (dir.empty()) dir = p.host.currentDirectory();
@@ -212,7 +212,7 @@ int16_t DRIVE(Program& p, int16_t unused) {
     }
     // A batch file that cannot be written is skipped: the change stands.
     p.host.writeTextFile(joinPath(p.START_PATH, "backup.bat"), backupBatch(FixedString<30>(dir)));
-    return 1;
+    return DirectoryChange::kTried;
   }
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "editing/editing.h"
 #include "utilities/setup_strings.h"
 #include "utilities/utilities.h"
 
@@ -66,7 +65,7 @@ void PRINTCON(Program& p) {
         const std::string bytes = decodeSetupString(typed);
         const std::string display = encodeSetupString(bytes);
         if (display.size() > kSetupWidth) {
-          tellRefusal(p, "That setup string is too long for the field: not changed.");
+          tellRefusal(p.scr, "That setup string is too long for the field: not changed.");
           shown[i] = before;
         } else {
           *stored[i] = bytes;
@@ -80,7 +79,7 @@ void PRINTCON(Program& p) {
   w.close();
   // The settings are lost when the file cannot be written: say so.
   if (db.CONFIG.pointer() == 1 && !db.CONFIG.put())
-    tellRefusal(p, "The printer setup could not be saved: " + db.error());
+    tellRefusal(p.scr, "The printer setup could not be saved: " + db.error());
 }
 
 }  // namespace kl

@@ -31,21 +31,21 @@ PopupParts menuStyle() {
 
 }  // namespace
 
-int16_t UTILITY(Program& p) {
+DirectoryChange UTILITY(Program& p) {
   Window menu(p.scr, kMenuWindow, menuStyle());
   int item = 1;
   menu.bind(1, item);
-  int16_t changed = 0;
+  DirectoryChange changed = DirectoryChange::kNone;
   for (;;) {
     const Accepted a = menu.accept();
     if (a.key == kEsc) return changed;
     switch (a.choice) {
-      case 1: USERID(p); break;
+      case 1: USERID_FORM(p); break;
       case 2: PRINTCON(p); break;
       case 3: DELPLACE(p); break;
       case 4: DATAFILE(p); break;
       case 5:
-        if (DRIVE(p, changed) == 1) changed = 1;
+        if (DRIVE(p, static_cast<int16_t>(changed)) == DirectoryChange::kTried) changed = DirectoryChange::kTried;
         break;
       case 6: MANUAL(p); break;
       default: break;

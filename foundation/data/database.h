@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "foundation/base/paths.h"
 #include "foundation/base/records.h"
 #include "foundation/store/store.h"
 
@@ -59,13 +60,8 @@ struct Database {
   // Names the five data files and the configuration in `directory`.
   void nameFilesIn(const std::string& directory) {
     const auto files = dataFiles();
-    for (std::size_t i = 0; i < files.size(); ++i) files[i]->setName(pathIn(directory, kDataFileNames[i]));
-    CONFIG.setName(pathIn(directory, kConfigFileName));
-  }
-  // `name` in `directory`, joined by one "/" (none added after a final "/").
-  static std::string pathIn(const std::string& directory, const char* name) {
-    if (directory.empty() || directory.back() == '/') return directory + name;
-    return directory + "/" + name;
+    for (std::size_t i = 0; i < files.size(); ++i) files[i]->setName(joinPath(directory, kDataFileNames[i]));
+    CONFIG.setName(joinPath(directory, kConfigFileName));
   }
 
   int errorCode() const { return store.errorCode(); }

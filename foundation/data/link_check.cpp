@@ -68,7 +68,7 @@ struct Checker {
   const IndRecord& I(int rin) const { return ind[static_cast<std::size_t>(rin - 1)]; }
   const MarRecord& M(int mrin) const { return mar[static_cast<std::size_t>(mrin - 1)]; }
   const HisRecord& H(int n) const { return his[static_cast<std::size_t>(n - 1)]; }
-  bool deleted(int rin) const { return I(rin).NAME == DELETED_NAME; }
+  bool deleted(int rin) const { return isDeleted(I(rin)); }
 
   void add(std::string s) { found.push_back(std::move(s)); }
 

@@ -4,6 +4,16 @@ namespace kl {
 
 bool isDeleted(const IndRecord& ind) { return ind.NAME == DELETED_NAME; }
 
+bool hasPartner(const MarRecord& mar) { return mar.HUSBAND != 0 || mar.WIFE != 0; }
+
+bool isDeletedMarriage(const MarRecord& mar) {
+  if (hasPartner(mar) || mar.MARPLACE != 0) return false;
+  if (!mar.MARDATE.blank() || !mar.SEALDATE.blank() || !mar.SEALPLACE.blank()) return false;
+  for (int k = 1; k <= mar.CHILD.size(); ++k)
+    if (mar.CHILD[k] != 0) return false;
+  return true;
+}
+
 bool isDeletedPlace(const FixedString<32>& name) {
   return name[0] == '\x01' && name[1] == '\x01';
 }
@@ -24,7 +34,10 @@ bool readLiveMarriage(Database& db, int mrin) {
     db.MARRIAGE.forget();
     return false;
   }
-  return db.MARRIAGE.get(mrin);
+  if (!db.MARRIAGE.get(mrin)) return false;
+  if (!isDeletedMarriage(db.MAR)) return true;
+  db.MARRIAGE.forget();
+  return false;
 }
 
 int16_t partnerOf(const MarRecord& mar, int rin) {

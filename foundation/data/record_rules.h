@@ -15,6 +15,14 @@ namespace kl {
 
 // A deleted individual ("@^@"): a free record, not a person.
 bool isDeleted(const IndRecord& ind);
+// A deleted marriage: nothing left in it (no partner, no child, no date,
+// place or sealing), which is what deleting both partners leaves. Holds no
+// family and is never reused.
+bool isDeletedMarriage(const MarRecord& mar);
+// Whether a marriage names a husband or a wife. A marriage of children alone
+// (an imported file can hold one) is a family but not a couple: the lists and
+// forms of couples pass over it.
+bool hasPartner(const MarRecord& mar);
 // A deleted place (its name starts with two characters of code 1).
 bool isDeletedPlace(const FixedString<32>& name);
 
@@ -22,8 +30,9 @@ bool isDeletedPlace(const FixedString<32>& name);
 // the end, a failed read, or a deleted record; the buffer is then blank and
 // there is no current record.
 bool readLiveIndividual(Database& db, int rin);
-// Reads marriage `mrin` into db.MAR; false (blank buffer) for a number <= 0,
-// past the end or a failed read.
+// Reads marriage `mrin` into db.MAR. False for no marriage: a number <= 0 or
+// past the end, a failed read, or a deleted marriage; the buffer is then blank
+// and there is no current record.
 bool readLiveMarriage(Database& db, int mrin);
 
 // The partner of `rin` in a marriage: the one who does not hold his RIN.

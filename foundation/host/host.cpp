@@ -31,32 +31,11 @@ int changeDirectory(std::string_view path, Store* store) {
   if (path.empty()) {
     code = kPathNotFound;
   } else if (::chdir(std::string(path).c_str()) != 0) {
-    switch (errno) {
-      case ENOENT:
-      case ENOTDIR:
-      case ENAMETOOLONG:
-      case ELOOP:
-        code = kPathNotFound;
-        break;
-      case EACCES:
-      case EPERM:
-        code = kAccessDenied;
-        break;
-      default:
-        code = errorFromErrno(errno);
-        if (code == kOk) code = kPathNotFound;
-        break;
-    }
+    code = pathErrorFromErrno(errno);
+    if (code == kOk) code = kPathNotFound;
   }
   if (store) store->setError(code);
   return code;
-}
-
-std::string joinPath(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += name;
-  return out;
 }
 
 namespace {
@@ -128,9 +107,7 @@ void TextReader::close() {
 int writeTextFile(const std::string& path, std::string_view bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    // Creating a file: a missing name means a missing directory.
-    if (errno == ENOENT || errno == ENOTDIR) return kPathNotFound;
-    int code = errorFromErrno(errno);
+    int code = pathErrorFromErrno(errno);
     return code == kOk ? kAccessDenied : code;
   }
   bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

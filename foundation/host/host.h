@@ -26,8 +26,6 @@ std::string currentDirectory();
 // `store` is given its error code and text are set to the result.
 int changeDirectory(std::string_view path, Store* store = nullptr);
 
-// `dir` and `name` joined by one "/" (none added when `dir` ends with one).
-std::string joinPath(std::string_view dir, std::string_view name);
 
 struct Date {
   int year = 0;

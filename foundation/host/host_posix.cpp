@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "foundation/base/paths.h"
 #include "foundation/host/host.h"
 #include "foundation/store/store.h"
 

@@ -15,6 +15,10 @@ namespace kl {
 
 struct PedigreeTable;   // the pedigree chart table (reports/), kept for the run
 
+// What EDIT_RIN did: edited the individual it was given (or nothing was made
+// or chosen), made a new individual, or had the user choose an existing one.
+enum class EditResult : int16_t { kEdited = 0, kMadeNew = 1, kChoseExisting = 2 };
+
 struct Program {
   // `host` (the world outside: date, directories, outputs) must outlive the
   // program; nullptr means the real one.
@@ -35,7 +39,7 @@ struct Program {
   int16_t CUR_RIN = 1;      // the family screen's individual
   int16_t CUR_MARR = 1;     // entry 1..8 of its IND.MRIN shown
   int16_t SEL_SLOT = 0;     // slot of the row the last command was given on
-  int16_t EDIT_RESULT = 0;  // 0 edited, 1 new record, 2 existing chosen
+  EditResult EDIT_RESULT = EditResult::kEdited;   // what the last EDIT_RIN did
 
   // Family slots: 1 individual, 2 spouse, 3 father, 4 mother, 5..24 children.
   Array1<int16_t, 24> SLOT_RIN;

@@ -276,4 +276,8 @@ class Screen {
   std::unique_ptr<Impl> impl_;
 };
 
+// Shows why a request was refused in a short message box centred on row 11,
+// as wide as the reason needs, and waits for any key. Changes nothing else.
+void tellRefusal(Screen& scr, std::string_view reason);
+
 }  // namespace kl

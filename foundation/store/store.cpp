@@ -66,6 +66,8 @@ int errorFromErrno(int err) {
   }
 }
 
+int pathErrorFromErrno(int err) { return err == ENOENT ? kPathNotFound : errorFromErrno(err); }
+
 namespace {
 
 std::string absolutePath(const std::string& path) {
@@ -613,8 +615,7 @@ bool Store::attach(const std::string& dataDirectory) {
   }
   std::unique_ptr<EnvLock> lock;
   if (int err = s.env->lockDirectory(abs, &lock)) {
-    int code = err == ENOENT ? kPathNotFound : errorFromErrno(err);
-    return s.set(code), false;
+    return s.set(pathErrorFromErrno(err)), false;
   }
   if ((!s.unit.empty() || s.recoveryPending) && !commit()) return false;  // the error tells why
   for (StoreFile::Impl* f : s.files) {
@@ -634,7 +635,7 @@ bool Store::attach(const std::string& dataDirectory) {
     s.lock.reset();
     s.dataDirectory.clear();
     s.absDirectory.clear();
-    s.errorFile = abs == "/" ? std::string("/") + detail::kJournalName : abs + "/" + detail::kJournalName;
+    s.errorFile = joinPath(abs, detail::kJournalName);
     return s.set(err == EIO ? kWriteFault : errorFromErrno(err)), false;
   }
   return s.set(kOk), true;

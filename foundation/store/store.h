@@ -34,8 +34,13 @@ enum StoreError : int {
 };
 // The text of a code ("" for 0).
 std::string_view errorText(int code);
-// The store code for an errno value from the file layer.
+// The store code for an errno value from the file layer. ENOENT is FILE NOT
+// FOUND: opening a file whose name is missing.
 int errorFromErrno(int err);
+// The same, but ENOENT is PATH NOT FOUND: when a file is made, written whole,
+// renamed or removed, or a directory entered or locked, a missing name can
+// only be a missing directory.
+int pathErrorFromErrno(int err);
 
 class Env;
 class Store;

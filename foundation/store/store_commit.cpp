@@ -25,28 +25,6 @@ using detail::kHeaderSize;
 
 namespace {
 
-int commitCode(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: return kDiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS: return kAccessDenied;
-    case ENOENT:
-    case ENOTDIR: return kPathNotFound;
-    case EMFILE:
-    case ENFILE: return kTooManyOpenFiles;
-    default: return kWriteFault;
-  }
-}
-
-std::string joinPath(const std::string& dir, const char* name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
-
 // Writes a file whole under a name made new: whatever stood there before (a
 // stale copy, a link planted to have us overwrite its target) is removed
 // first, never followed.
@@ -218,7 +196,7 @@ bool Store::Impl::retryRecovery() {
     if (err == 0) err = e.syncDirectory(dir);
   }
   if (err != 0) {
-    set(commitCode(err));
+    set(pathErrorFromErrno(err));
     return false;
   }
   recoveryPending = false;
@@ -285,7 +263,7 @@ bool Store::Impl::commitUnit() {
     }
     rollbackMemory();
     unitDone();
-    set(commitCode(err));
+    set(pathErrorFromErrno(err));
     return false;
   };
 
@@ -298,7 +276,7 @@ bool Store::Impl::commitUnit() {
     e.remove(journalPath);
     rollbackMemory();
     unitDone();
-    set(commitCode(err));
+    set(pathErrorFromErrno(err));
     return false;
   }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/base/paths.h"
 #include "foundation/store/env.h"
 #include "foundation/store/store.h"
 

@@ -33,11 +33,6 @@ struct Reader {
   }
 };
 
-std::string joinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 }  // namespace
 
 std::vector<uint8_t> encodeJournal(const std::vector<JournalEntry>& entries) {

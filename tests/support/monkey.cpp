@@ -12,7 +12,7 @@
 
 #include "app/cli.h"
 #include "app/startup.h"
-#include "family/main_screen_internal.h"
+#include "family/family_screen.h"
 #include "foundation/base/keys.h"
 #include "foundation/data/link_check.h"
 #include "foundation/host/host.h"
@@ -271,14 +271,7 @@ MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps, const std::fu
   struct sigaction old {};
   sigaction(SIGALRM, &sa, &old);
 
-  Window screen(p.scr, kFamilyScreen);
-  p.scr.alert(kF1, kF9);
-  p.scr.alert(kEsc, kEsc);
-  MainState st;
-  readHeaderLines(p, st);
-  p.CUR_RIN = 1;
-  p.CUR_MARR = 1;
-  screen.bind(kTableField, st.barRow);
+  FamilyScreenLoop screen(p);   // the family screen's own passes, as MAIN runs them
 
   auto replay = [&](long step) {
     return "replay: KL_MONKEY_SEED=" + std::to_string(seed) + " KL_MONKEY_STEPS=" + std::to_string(step) +
@@ -292,16 +285,9 @@ MonkeyFigures runMonkey(MonkeyWorld& w, uint64_t seed, long steps, const std::fu
     alarm(60);
     std::string failure;
     try {
-      showHeaderLines(st, screen);
-      refresh(p, st, screen);
-      const Accepted input = screen.accept();
-      if (input.field == kTableField) st.barRow = input.choice;
-      if (!commandStep(p, st, input.key)) {
+      if (!screen.pass()) {
         ++f.exits;   // confirmed: start again as a new run would
-        st = MainState{};
-        readHeaderLines(p, st);
-        p.CUR_RIN = 1;
-        p.CUR_MARR = 1;
+        screen.restart();
       }
     } catch (const std::exception& e) {
       failure = e.what();

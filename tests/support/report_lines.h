@@ -1,5 +1,6 @@
 // Test support for printed reports: expected lines built from texts placed
-// at columns, and the bytes of blocks as the report output writes them.
+// at columns, the bytes of blocks as the report output writes them, and the
+// settings the list reports are printed with.
 #pragma once
 
 #include <initializer_list>
@@ -8,7 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/fixture.h"
+
 namespace kl::test {
+
+// A blank screen row.
+inline const std::string kBlank(80, ' ');
+
+// A database whose reports carry the setup strings "SETUP-ONE" and
+// "SETUP-TWO" and the title "The SMITH Family".
+struct ListFixture : Fixture {
+  ListFixture() {
+    p.db.DR.SETUP1 = "SETUP-ONE";
+    p.db.DR.SETUP2 = "SETUP-TWO";
+    user("", "The SMITH Family");
+  }
+};
 
 // A line of `length` characters: blanks with each text at its column (1-based).
 inline std::string line(int length, std::initializer_list<std::pair<int, std::string_view>> parts) {

@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "family/family.h"
+#include "choose/choose.h"
 
 namespace kl {
 
@@ -52,7 +52,7 @@ constexpr int kRows = 10;
 struct NameList {
   Program& p;
   Window& w;
-  int mode;
+  SearchFor mode;
   std::array<int16_t, kRows + 1> rins{};
   std::array<int32_t, kRows + 1> positions{};   // NAME_KEY position of each row, 0 blank
 
@@ -62,11 +62,12 @@ struct NameList {
     const IndRecord& r = p.db.IND;
     if (r.NAME[0] == '@' || r.NAME.blank()) return false;
     switch (mode) {
-      case 1: return r.PAR_MRIN == 0;
-      case 2: return r.SEX == std::string_view("M");
-      case 3: return r.SEX == std::string_view("F");
-      default: return true;
+      case SearchFor::kWithoutParents: return r.PAR_MRIN == 0;
+      case SearchFor::kMen: return r.SEX == std::string_view("M");
+      case SearchFor::kWomen: return r.SEX == std::string_view("F");
+      case SearchFor::kAnyone: break;
     }
+    return true;
   }
   // The first matching entry from key position `from` on, stepping by `step`
   // (+1 or -1); 0 when there is none. The buffer then holds it.
@@ -129,7 +130,7 @@ struct NameList {
   }
 };
 
-int16_t runList(Program& p, int mode, const FixedString<32>& surname,
+int16_t runList(Program& p, SearchFor mode, const FixedString<32>& surname,
                 const FixedString<32>& given) {
   Window w(p.scr, kListWindow);
   NameList list{p, w, mode};
@@ -162,7 +163,7 @@ int16_t runList(Program& p, int mode, const FixedString<32>& surname,
 
 }  // namespace
 
-int16_t NAMESEARCH(Program& p, int mode) {
+int16_t NAMESEARCH(Program& p, SearchFor mode) {
   Window search(p.scr, kSearchWindow,
                 popupParts(PopupStyle{.rows = 19, .cols = 48, .ruleRows = {3, 6, 17}}));
   if (p.SLOT_RIN[1] == 0) {

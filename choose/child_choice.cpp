@@ -1,6 +1,6 @@
 // Choosing a child of the family in the slots, and going to a RIN.
 #include "foundation/data/record_rules.h"
-#include "family/family.h"
+#include "choose/choose.h"
 
 namespace kl {
 

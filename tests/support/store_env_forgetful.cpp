@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 
 namespace kl {
 

@@ -1,7 +1,7 @@
 // An Env that fails the nth write or sync, for fault tests.
 #include <vector>
 
-#include "foundation/store/env.h"
+#include "tests/support/store_env_doubles.h"
 
 namespace kl {
 namespace {
