@@ -216,6 +216,13 @@ void Package::runsOnItsOwn() {
     EXPECT_NE(slurp(log).find("\"" + root + "/usr/share/kinledger/manual.txt\""), std::string::npos);
   }
   expectNothingFromTheTree(log, "--demo");
+  // Started through a link elsewhere, it still looks beside its real path.
+  fs::create_directory(work.file("links"));
+  fs::create_symlink(program, work.file("links/kl"));
+  const Shell linked = sh("cd " + shellWord(outside) + " && " + shellWord(work.file("links/kl")) +
+                          " --init linked </dev/null");
+  EXPECT_EQ(linked.status, 0) << linked.out;
+  EXPECT_EQ(slurp(outside + "/linked/manual.txt"), slurp(root + "/usr/share/kinledger/manual.txt"));
 
   const Shell gedcom = runInstalled("--export-gedcom demo family.ged", log);
   EXPECT_EQ(gedcom.status, 0) << gedcom.out;
