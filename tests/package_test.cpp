@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,14 +56,18 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// The quoted paths of an strace log that lie in one of `folders`.
+// The quoted texts of an strace log ("..." with backslash escapes, kept as
+// written) that name one of `folders` or a path inside it.
 std::set<std::string> pathsWithin(const std::string& log, const std::vector<std::string>& folders) {
-  static const std::regex quotedText(R"x("((?:[^"\\]|\\.)*)")x");
   std::set<std::string> found;
-  for (std::sregex_iterator it(log.begin(), log.end(), quotedText), end; it != end; ++it) {
-    const std::string path = (*it)[1].str();
+  for (std::size_t open = log.find('"'); open != std::string::npos;) {
+    std::size_t close = open + 1;
+    while (close < log.size() && log[close] != '"') close += log[close] == '\\' ? 2 : 1;
+    if (close >= log.size()) break;
+    const std::string path = log.substr(open + 1, close - open - 1);
     for (const auto& folder : folders)
       if (path == folder || path.starts_with(folder + "/")) found.insert(path);
+    open = log.find('"', close + 1);
   }
   return found;
 }
@@ -160,8 +163,12 @@ void Package::fieldsAndFiles() {
   EXPECT_EQ(field("Package"), "kinledger\n");
   EXPECT_EQ(field("Version"), KL_VERSION "\n");
   EXPECT_EQ(field("Section"), "utils\n");
-  EXPECT_TRUE(std::regex_search(field("Maintainer"), std::regex(R"(^\S.* <[^@ ]+@[^@ ]+\.[a-z]+>\n$)")))
-      << field("Maintainer");
+  // "Name <user@host.domain>".
+  const std::string maintainer = field("Maintainer");
+  const std::size_t lt = maintainer.find(" <"), at = maintainer.find('@');
+  EXPECT_TRUE(lt > 0 && lt != std::string::npos && at > lt + 2 && maintainer.find('.', at) != std::string::npos &&
+              maintainer.ends_with(">\n"))
+      << maintainer;
   // The libraries the program links, found by dpkg-shlibdeps, and the font.
   const std::string depends = field("Depends");
   for (const char* dependency : {"fonts-dejavu-core", "libc6 (", "libncursesw6 (", "libcairo2 (",
@@ -169,7 +176,12 @@ void Package::fieldsAndFiles() {
     EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << " in " << depends;
   // A summary line and a long description of at least two lines.
   const std::string description = field("Description");
-  EXPECT_TRUE(std::regex_search(description, std::regex(R"(^\S[^\n]+\n [^\n]+\n [^\n]+\n)"))) << description;
+  std::vector<std::string> described;
+  std::istringstream text(description);
+  for (std::string line; std::getline(text, line);) described.push_back(line);
+  ASSERT_GE(described.size(), 3u) << description;
+  EXPECT_TRUE(!described[0].empty() && described[0][0] != ' ') << description;
+  for (std::size_t i = 1; i < described.size(); ++i) EXPECT_TRUE(described[i].starts_with(" ")) << described[i];
 
   const Shell listing = sh("dpkg-deb -c " + shellWord(deb));
   ASSERT_EQ(listing.status, 0) << listing.out;

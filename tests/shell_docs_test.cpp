@@ -3,14 +3,15 @@
 // formats without a warning; the completion offers each option's arguments.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/fixture.h"
@@ -24,13 +25,21 @@ using test::TempDir;
 
 using Names = std::set<std::string>;
 
-// The option names ("-h", "--paper") in `text`: a dash or two and a letter
-// at the start of a word.
+// The option names ("-h", "--paper") in `text`: one or two dashes and a
+// lower-case letter at the start of a word, up to the first character that
+// is neither a letter nor a dash.
 Names optionNames(const std::string& text) {
-  static const std::regex option(R"((^|[\s,|(\[])(--?[a-z][a-z-]*))");
   Names names;
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it)
-    names.insert((*it)[2].str());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '-' || (i > 0 && std::string_view(" \t\n,|([").find(text[i - 1]) == std::string_view::npos))
+      continue;
+    std::size_t end = i + 1;
+    if (end < text.size() && text[end] == '-') ++end;
+    if (end >= text.size() || !std::islower(static_cast<unsigned char>(text[end]))) continue;
+    while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+    names.insert(text.substr(i, end - i));
+    i = end;
+  }
   return names;
 }
 
@@ -84,10 +93,23 @@ std::string manOptionHeads() {
     if (head) heads += line + "\n";
     head = line == ".TP";
   }
-  // groff writes a minus as "\-" and sets fonts with "\fB" and the like.
-  heads = std::regex_replace(heads, std::regex(R"(\\-)"), "-");
-  heads = std::regex_replace(heads, std::regex(R"(\\f.)"), " ");
-  return std::regex_replace(heads, std::regex(R"(^\.[A-Z]+ )", std::regex::multiline), " ");
+  // groff writes a minus as "\-" and sets fonts with "\fB" and the like;
+  // a line may start with a font macro (".BI \-\-init").
+  std::string plain;
+  for (std::size_t i = 0; i < heads.size(); ++i) {
+    if (heads[i] == '\\' && i + 1 < heads.size() && heads[i + 1] == '-') {
+      plain += '-';
+      ++i;
+    } else if (heads[i] == '\\' && i + 2 < heads.size() && heads[i + 1] == 'f') {
+      plain += ' ';
+      i += 2;
+    } else if (heads[i] == '.' && (i == 0 || heads[i - 1] == '\n')) {
+      while (i + 1 < heads.size() && heads[i + 1] != ' ') ++i;
+    } else {
+      plain += heads[i];
+    }
+  }
+  return plain;
 }
 
 TEST(ManPage, NamesTheOptionsOfHelp) {
