@@ -133,10 +133,17 @@ std::string fallbackDataPath(const std::string& startPath) {
 void buildFileNames(Program& p) { p.nameDataFiles(); }
 
 std::string shippedFile(const std::string& name) {
+  // Beside the executable in a build folder; in share/kinledger beside its
+  // bin/ wherever an installed tree was put; last the folder it was built for.
+  std::vector<fs::path> places;
   const fs::path exeDir = executableDirectory();
-  if (!exeDir.empty() && isFile(exeDir / name)) return (exeDir / name).string();
-  const fs::path installed = fs::path(KL_DATADIR) / name;
-  if (isFile(installed)) return installed.string();
+  if (!exeDir.empty()) {
+    places.push_back(exeDir / name);
+    places.push_back((exeDir / ".." / "share" / "kinledger" / name).lexically_normal());
+  }
+  places.push_back(fs::path(KL_DATADIR) / name);
+  for (const auto& place : places)
+    if (isFile(place)) return place.string();
   return {};
 }
 

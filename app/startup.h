@@ -31,11 +31,12 @@ std::string fallbackDataPath(const std::string& startPath);
 // put between when the path lacks one), and the store's file names set.
 void buildFileNames(Program& p);
 
-// The help file "kinldg.hlp": beside the executable, else in the installed
-// data folder; the first place when it is in neither.
+// The help file "kinldg.hlp" as shippedFile finds it; beside the executable
+// when it is nowhere.
 std::string helpFilePath();
-// A file that ships beside the executable ("manual.txt"); "" when found in
-// neither place.
+// A file that ships with the program ("manual.txt"): beside the executable's
+// real path, else in ../share/kinledger from there, else in the data folder
+// compiled in; "" when it is in none of them.
 std::string shippedFile(const std::string& name);
 
 }  // namespace kl

@@ -1,0 +1,75 @@
+# Bash completion of kinledger: its options and their arguments.
+# Installed as share/bash-completion/completions/kinledger. A new option goes
+# into _kinledger_options (or _kinledger_chart_options) and, when it takes
+# arguments, into _kinledger_arguments; a test holds the two lists against
+# "kinledger --help".
+
+# The options that start a command; one of them goes first.
+_kinledger_options='--init --demo --check --backup --export-gedcom --import-gedcom --chart -h --help --version'
+# The options that may follow a --chart command.
+_kinledger_chart_options='--generations --paper --landscape'
+
+# The kinds of the arguments an option takes, in order: dir (a directory),
+# ged (a GEDCOM file), chart (a .pdf or .svg file), kind (a kind of chart),
+# paper (a paper name), any (nothing to offer).
+_kinledger_arguments() {
+  case $1 in
+    --init | --demo | --check) echo dir ;;
+    --backup) echo dir dir ;;
+    --export-gedcom) echo dir ged ;;
+    --import-gedcom) echo ged dir ;;
+    --chart) echo kind dir any chart ;;
+    --generations) echo any ;;
+    --paper) echo paper ;;
+  esac
+}
+
+# Adds the lines of compgen's answer to COMPREPLY (names may hold blanks).
+_kinledger_add() {
+  local line
+  while IFS= read -r line; do
+    COMPREPLY+=("$line")
+  done < <(compgen "$@")
+}
+
+_kinledger() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local -a pending=()
+  local i chart=''
+  # Walk the words before the cursor: an option's arguments are taken up by
+  # it, in order; what is left pending is what the cursor's word is.
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    if ((${#pending[@]})); then
+      pending=("${pending[@]:1}")
+    else
+      [[ ${COMP_WORDS[i]} == --chart ]] && chart=1
+      read -ra pending <<<"$(_kinledger_arguments "${COMP_WORDS[i]}")"
+    fi
+  done
+  COMPREPLY=()
+  if ((${#pending[@]})); then
+    case ${pending[0]} in
+      dir | ged | chart) compopt -o filenames 2>/dev/null ;;
+    esac
+    case ${pending[0]} in
+      dir) _kinledger_add -d -- "$cur" ;;
+      ged)
+        _kinledger_add -d -- "$cur"
+        _kinledger_add -f -X '!*.[gG][eE][dD]' -- "$cur"
+        ;;
+      chart)
+        _kinledger_add -d -- "$cur"
+        _kinledger_add -f -X '!*.[pP][dD][fF]' -- "$cur"
+        _kinledger_add -f -X '!*.[sS][vV][gG]' -- "$cur"
+        ;;
+      kind) _kinledger_add -W 'pedigree descendants' -- "$cur" ;;
+      paper) _kinledger_add -W 'a4 letter a3' -- "$cur" ;;
+    esac
+  elif ((COMP_CWORD == 1)); then
+    _kinledger_add -W "$_kinledger_options" -- "$cur"
+  elif [[ -n $chart ]]; then
+    _kinledger_add -W "$_kinledger_chart_options" -- "$cur"
+  fi
+}
+
+complete -F _kinledger kinledger
