@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +111,10 @@ TEST(Backup, KilledAtRandomMomentsLeavesNoHalfCopy) {
   ASSERT_EQ(kinledger(t, {"--backup", db, t.file("timed")}).status, 0);
   const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
   std::mt19937 random(20261225);
-  for (int run = 0; run < 12; ++run) {
+  const char* more = std::getenv("KL_BACKUP_KILLS");   // the long reliability run kills more
+  const int runs = more && *more ? std::max(1, std::atoi(more)) : 12;
+  int whole = 0;
+  for (int run = 0; run < runs; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
     const std::string copy = t.file("copy" + std::to_string(run));
     const pid_t child = fork();
@@ -124,6 +129,7 @@ TEST(Backup, KilledAtRandomMomentsLeavesNoHalfCopy) {
     int status = 0;
     waitpid(child, &status, 0);
     if (fs::exists(copy)) {
+      ++whole;
       EXPECT_EQ(kinledger(t, {"--check", copy}).status, 0);
       EXPECT_EQ(records(copy), records(db));
       EXPECT_EQ(kinledger(t, {"--backup", db, copy}).status, 1);   // already holds one
@@ -133,7 +139,9 @@ TEST(Backup, KilledAtRandomMomentsLeavesNoHalfCopy) {
       EXPECT_EQ(records(copy), records(db));
     }
     EXPECT_FALSE(fs::exists(copy + ".part"));
+    fs::remove_all(copy);
   }
+  std::printf("backup kills: %d runs, %d left a whole copy, the others none\n", runs, whole);
 }
 
 // A half copy left by a killed run, or a link planted at the temporary
