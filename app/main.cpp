@@ -1,4 +1,6 @@
 // kinledger: the command-line options, or the program on the terminal.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +61,9 @@ int closeStandardOutput(int status) {
   std::cout.flush();
   bool ok = !std::cout.fail() && std::fflush(stdout) == 0 && !std::ferror(stdout);
   int err = ok ? 0 : errno;
-  if (std::fclose(stdout) != 0 && !(ok && errno == EBADF)) {   // a closed stdout that was never written is fine
+  // The descriptor, not the stream, is closed: the stream stays valid for
+  // the flush at exit, which finds nothing left to write.
+  if (::close(STDOUT_FILENO) != 0 && !(ok && errno == EBADF)) {   // a closed stdout never written is fine
     if (ok) err = errno;
     ok = false;
   }
