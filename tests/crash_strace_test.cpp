@@ -278,7 +278,7 @@ Ran runCommand(const TempDir& scratch, const Command& c, const std::string& inje
   if (!inject.empty()) {
     std::string calls;
     for (const char* call : kCommandCalls) calls += (calls.empty() ? "" : ",") + std::string(call);
-    cmd = "/usr/bin/strace -f -qq -o " + quoted(log) + " -e trace=" + calls;
+    cmd = "/usr/bin/strace -f -qq -y -o " + quoted(log) + " -e trace=" + calls;
     if (inject != "none") cmd += " -e " + quoted(inject);
     cmd += " ";
   }
@@ -386,6 +386,12 @@ TEST(Strace, TheCommandsKilledOrFailingAtEveryCall) {
         fresh();
         const std::string err = call == "write" || call == "pwrite64" ? "ENOSPC" : "EIO";
         const Ran f = runCommand(tmp, c, "inject=" + call + ":error=" + err + when, log);
+        // AddressSanitizer probes memory with writes to a pipe of its own,
+        // which cannot fail; those calls are not the command's.
+        if (injectedLine(log).find("<pipe:") != std::string::npos) {
+          if (!ok) ++bad;
+          continue;
+        }
         ++failures;
         const std::string failed = state();
         const bool told = f.status > 0 && f.err.find("kinledger: ") != std::string::npos;

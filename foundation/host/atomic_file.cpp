@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string errnoText(int err) { return err == ENOSPC ? "DISK FULL" : std::strerror(err); }
+std::string errnoText(int err) { return std::strerror(err); }
 
 const char* kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "a directory";
