@@ -12,6 +12,7 @@
 
 #include "foundation/data/database.h"
 #include "foundation/data/link_check.h"
+#include "foundation/host/atomic_file.h"
 
 namespace kl {
 namespace {
@@ -51,7 +52,7 @@ bool holdsDatabase(const fs::path& dir) {
 
 std::string why(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Copies one regular file, synced, never over an existing one.
+// Copies one regular file into a new file, synced, never over an existing one.
 void copyFile(const fs::path& from, const fs::path& to) {
   const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) throw Failed(why("cannot read " + from.string()));
@@ -60,54 +61,44 @@ void copyFile(const fs::path& from, const fs::path& to) {
     ::close(in);
     throw Failed(from.string() + " is not a regular file");
   }
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (out < 0) {
-    ::close(in);
-    throw Failed(why("cannot create " + to.string()));
-  }
+  AtomicFile out(to.string());
   std::vector<char> buf(1 << 16);
-  bool ok = true;
   std::string problem;
-  for (;;) {
+  while (out.ok()) {
     const ssize_t n = ::read(in, buf.data(), buf.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      ok = false;
       problem = why("cannot read " + from.string());
       break;
     }
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        problem = why("cannot write " + to.string());
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (ok && ::fsync(out) != 0) {
-    ok = false;
-    problem = why("cannot sync " + to.string());
+    out.write(buf.data(), static_cast<std::size_t>(n));
   }
   ::close(in);
-  if (::close(out) != 0 && ok) {
-    ok = false;
-    problem = why("cannot write " + to.string());
-  }
-  if (!ok) throw Failed(problem);
+  if (problem.empty() && !out.commit()) problem = "cannot write " + to.string() + ": " + out.error();
+  if (!problem.empty()) throw Failed(problem);
 }
 
-void syncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || ::fsync(fd) != 0) {
-    if (fd >= 0) ::close(fd);
-    throw Failed(why("cannot sync " + dir.string()));
+// The copy's configuration names the copy itself (a blank data path, as a
+// new database has), so that starting the program there opens the copy.
+void pointConfigurationAtCopy(const std::string& copy, const std::string& shownAs) {
+  std::error_code ec;
+  const std::string config = Database::pathIn(copy, kConfigFileName);
+  if (!fs::exists(config, ec)) return;
+  Database db;
+  db.store.setFatalHandler([&](const std::string&, int code, std::string_view text) {
+    throw Failed("cannot write the copy's " + std::string(kConfigFileName) + " in " + shownAs + ": error " +
+                 std::to_string(code) + " " + std::string(text));
+  });
+  if (!db.store.attach(copy)) throw Failed("cannot use the copy in " + shownAs + ": " + db.error());
+  db.CONFIG.setName(config);
+  if (db.CONFIG.get(1) && !db.DR.DATAPATH.blank()) {
+    db.DR.DATAPATH = "";
+    if (!db.CONFIG.put() || !db.store.commit())
+      throw Failed("cannot write the copy's " + std::string(kConfigFileName) + " in " + shownAs + ": " + db.error());
   }
-  ::close(fd);
+  db.CONFIG.close();
+  db.store.detach();
 }
 
 }  // namespace
@@ -116,7 +107,8 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
                    std::ostream& err) {
   std::error_code ec;
   const fs::path source = fs::absolute(dir, ec).lexically_normal();
-  const fs::path target = fs::absolute(dest, ec).lexically_normal();
+  fs::path target = fs::absolute(dest, ec).lexically_normal();
+  if (!target.has_filename()) target = target.parent_path();   // "copy/" is "copy"
   if (!fs::is_directory(source, ec) || !holdsDatabase(source)) {
     err << "kinledger: " << dir << " holds no family database\n";
     return 1;
@@ -133,6 +125,18 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     err << "kinledger: the backup must go to another directory\n";
     return 1;
   }
+  if (!fs::exists(target.parent_path(), ec) && !fs::create_directories(target.parent_path(), ec) && ec) {
+    err << "kinledger: cannot make " << target.parent_path().string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+
+  // The copy is built beside the target and renamed into place once it is
+  // whole and checked: the target is either missing or a complete copy.
+  AtomicDirectory copy(target.string());
+  if (!copy.ok()) {
+    err << "kinledger: cannot back up to " << dest << ": " << copy.error() << "\n";
+    return 1;
+  }
 
   // The lock keeps the program out while the files are copied, and a crash's
   // journal is rolled back first, so the copy holds whole units of work only.
@@ -147,31 +151,27 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     return 1;
   }
 
-  const bool made = !fs::exists(target, ec);
-  std::vector<fs::path> copied;
+  int files = 0;
   try {
-    if (made && !fs::create_directories(target, ec)) throw Failed("cannot make " + dest + ": " + ec.message());
     for (const auto& entry : fs::directory_iterator(source)) {
       const std::string name = entry.path().filename().string();
       if (!belongsToDatabase(name) || !entry.is_regular_file(ec)) continue;
-      copyFile(entry.path(), target / name);
-      copied.push_back(target / name);
+      copyFile(entry.path(), fs::path(copy.path()) / name);
+      ++files;
     }
-    syncDirectory(target);
-    if (made) syncDirectory(target.parent_path());
     db.store.detach();
+    pointConfigurationAtCopy(copy.path(), dest);
 
     std::ostringstream findings;
-    if (checkDatabase(target.string(), findings) != 0)
+    if (checkDatabase(copy.path(), findings) != 0)
       throw Failed("the copy in " + dest + " does not check out:\n" + findings.str());
+    if (!copy.commit()) throw Failed("cannot put the copy in place as " + dest + ": " + copy.error());
   } catch (const std::exception& e) {
     db.store.detach();
-    for (const fs::path& p : copied) fs::remove(p, ec);
-    if (made) fs::remove_all(target, ec);
     err << "kinledger: " << e.what() << "\n";
     return 1;
   }
-  out << "Backed up " << copied.size() << " files of " << src << " to " << target.string()
+  out << "Backed up " << files << " files of " << src << " to " << target.string()
       << "; the copy checks out.\n";
   return 0;
 }

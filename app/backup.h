@@ -8,10 +8,11 @@
 namespace kl {
 
 // Copies the database in `dir` (its data and key files, and config.kld and
-// manual.txt when they are there) into `dest`, made when missing. A `dest`
-// that already holds a database is refused untouched. The copy is synced,
-// then opened and its links checked. Returns 0, or 1 with a message on `err`
-// and nothing of the copy left behind.
+// manual.txt when they are there) into the new directory `dest` (missing or
+// empty). The copy is built beside it under a temporary name, synced, opened
+// and its links checked, and only then renamed into place; its config.kld
+// names the copy itself. Returns 0, or 1 with a message on `err` and nothing
+// of the copy left behind.
 int backupDatabase(const std::string& dir, const std::string& dest, std::ostream& out,
                    std::ostream& err);
 

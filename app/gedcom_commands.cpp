@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "app/cli.h"
 #include "foundation/data/database.h"
+#include "foundation/host/atomic_file.h"
 #include "foundation/host/host.h"
 #include "interchange/gedcom.h"
 
@@ -120,8 +119,7 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
     return 1;
   }
   db.store.detach();
-  std::string why;
-  if (!writeWhole(file, text, why)) {
+  if (const std::string why = writeWholeFile(file, text); !why.empty()) {
     err << "kinledger: cannot write " << file << ": " << why << "\n";
     return 2;
   }
@@ -170,21 +168,9 @@ void clearEmptyDatabase(const std::string& dir) {
 }  // namespace
 
 int importGedcomCommand(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  if (!in || fs::is_directory(file, ec)) {
-    err << "kinledger: cannot read " << file << ": " << std::strerror(errno ? errno : ENOENT) << "\n";
-    return 2;
-  }
   std::string bytes;
-  const auto size = fs::file_size(file, ec);
-  if (!ec) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  if (ec || in.bad()) {
-    err << "kinledger: cannot read " << file << "\n";
+  if (const std::string why = readWholeFile(file, bytes); !why.empty()) {
+    err << "kinledger: cannot read " << file << ": " << why << "\n";
     return 2;
   }
   gedcom::ImportPlan plan;

@@ -1,5 +1,10 @@
 // kinledger: the command-line options, or the program on the terminal.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -49,10 +54,29 @@ int runProgram() {
   return 0;
 }
 
+// Like the GNU tools' close_stdout: a command whose standard output could
+// not be written out and closed (a full disk, > /dev/full) did not succeed.
+int closeStandardOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  bool ok = !std::cout.fail() && std::fflush(stdout) == 0 && !std::ferror(stdout);
+  int err = ok ? 0 : errno;
+  // The descriptor, not the stream, is closed: the stream stays valid for
+  // the flush at exit, which finds nothing left to write.
+  if (::close(STDOUT_FILENO) != 0 && !(ok && errno == EBADF)) {   // a closed stdout never written is fine
+    if (ok) err = errno;
+    ok = false;
+  }
+  if (ok) return status;
+  std::cerr << "kinledger: cannot write the standard output: " << (err != 0 ? std::strerror(err) : "write error")
+            << std::endl;
+  return status == 0 ? 2 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const kl::CommandLine cmd = kl::parseCommandLine(argc, argv);
-  if (cmd.action != kl::CommandLine::kRun) return kl::runCommand(cmd, std::cout, std::cerr);
+  if (cmd.action != kl::CommandLine::kRun) return closeStandardOutput(kl::runCommand(cmd, std::cout, std::cerr));
   return runProgram();
 }

@@ -18,6 +18,7 @@
 #include "charts/chart_render.h"
 #include "foundation/data/database.h"
 #include "foundation/data/record_rules.h"
+#include "foundation/host/atomic_file.h"
 
 namespace kl {
 
@@ -35,58 +36,6 @@ bool endsWith(const std::string& s, std::string_view tail) {
 struct CannotRead {
   std::string file;
   int code;
-};
-
-// A file written whole or not at all: bytes go to a temporary file in the
-// same directory, renamed over the target when everything is written.
-class AtomicFile {
- public:
-  explicit AtomicFile(const std::string& target) : target_(target), temp_(target + ".XXXXXX") {
-    fd_ = mkstemp(temp_.data());
-    created_ = fd_ >= 0;
-    if (!created_) error_ = std::strerror(errno);
-  }
-  ~AtomicFile() {
-    if (fd_ >= 0) close(fd_);
-    if (created_ && !done_) unlink(temp_.c_str());
-  }
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
-
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-  bool write(const unsigned char* data, std::size_t length) {
-    while (length > 0 && ok()) {
-      const ssize_t n = ::write(fd_, data, length);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error_ = std::strerror(n < 0 ? errno : ENOSPC);
-        return false;
-      }
-      data += n;
-      length -= static_cast<std::size_t>(n);
-    }
-    return ok();
-  }
-  bool finish() {
-    if (!ok()) return false;
-    // mkstemp makes the file 0600; a chart is as readable as any file the user makes.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
-    if (close(fd_) != 0) error_ = std::strerror(errno);
-    fd_ = -1;
-    if (ok() && std::rename(temp_.c_str(), target_.c_str()) != 0) error_ = std::strerror(errno);
-    done_ = ok();
-    return done_;
-  }
-
- private:
-  std::string target_, temp_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool done_ = false;
-  std::string error_;
 };
 
 }  // namespace
@@ -152,7 +101,7 @@ int writeChart(const ChartRequest& request, std::ostream& out, std::ostream& err
     if (file.ok()) {
       const chart::Sink sink = [&file](const unsigned char* data, std::size_t n) { return file.write(data, n); };
       const bool drawn = chart::renderChart(c, texts, title, format, sink, error);
-      if (drawn) file.finish();
+      if (drawn) file.commit();
     }
     if (!file.ok() || !error.empty()) {
       err << "kinledger: cannot write " << request.file << ": " << (file.ok() ? error : file.error()) << "\n";

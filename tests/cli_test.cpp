@@ -2,6 +2,8 @@
 // --version and bad options; the databases it makes are read back through
 // the store.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -292,6 +294,121 @@ TEST(Cli, HelpVersionAndBadOptions) {
     }
   }
   EXPECT_FALSE(fs::exists("a") || fs::exists("b"));
+}
+
+
+// Runs the binary with `args` and standard output sent to `out`; at most a
+// minute, so that a command that hangs fails instead of stopping the run.
+Result runWithOutput(const TempDir& t, const std::vector<std::string>& args, const std::string& out) {
+  std::string cmd = std::string("timeout 60 '") + KL_BINARY + "'";
+  for (const auto& a : args) cmd += " '" + a + "'";
+  cmd += " >'" + out + "' 2>'" + t.file("stderr") + "' </dev/null";
+  const int rc = std::system(cmd.c_str());
+  Result r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  r.err = slurp(t.file("stderr"));
+  return r;
+}
+
+// Like the GNU tools: a command whose last words could not be written out
+// did not succeed, whatever else it did.
+TEST(Cli, AStandardOutputThatCannotBeWrittenIsAFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TempDir t;
+  const std::string db = t.file("db");
+  const std::vector<std::vector<std::string>> commands = {
+      {"--version"},
+      {"--help"},
+      {"--demo", db},
+      {"--init", t.file("empty")},
+      {"--check", db},
+      {"--backup", db, t.file("copy")},
+      {"--export-gedcom", db, t.file("a.ged")},
+      {"--import-gedcom", t.file("a.ged"), t.file("imported")},
+      {"--chart", "pedigree", db, "1", t.file("c.svg")},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(args[0]);
+    const Result r = runWithOutput(t, args, "/dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kinledger: cannot write the standard output: No space left on device\n");
+  }
+  // Each did its work all the same.
+  EXPECT_EQ(kinledger(t, {"--check", t.file("imported")}).out, "No broken links.\n");
+  for (const char* made : {"copy/individ.dat", "empty/individ.dat", "c.svg"}) EXPECT_TRUE(fs::exists(t.file(made))) << made;
+  // A command that failed keeps its own status.
+  EXPECT_EQ(runWithOutput(t, {"--check", t.file("none")}, "/dev/full").status, 2);
+  EXPECT_EQ(runWithOutput(t, {"--init", db}, "/dev/full").status, 1);
+}
+
+// The files the commands write: never anything but a regular file replaced,
+// never a link at the temporary name followed.
+TEST(Cli, CommandsReplaceOnlyRegularFilesAndFollowNoPlantedLink) {
+  TempDir t;
+  const std::string db = t.file("db");
+  ASSERT_EQ(kinledger(t, {"--demo", db}).status, 0);
+  std::ofstream(t.file("victim.txt")) << "victim";
+  ASSERT_EQ(::mkfifo(t.file("fifo.ged").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo(t.file("fifo.svg").c_str(), 0644), 0);
+  fs::create_directory(t.file("dir.svg"));
+  const bool device = ::mknod(t.file("null.ged").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  const struct {
+    std::vector<std::string> args;
+    std::string target;
+    std::string kind;   // what stands at the target
+  } refused[] = {
+      {{"--export-gedcom", db, t.file("fifo.ged")}, t.file("fifo.ged"), "a FIFO"},
+      {{"--chart", "pedigree", db, "1", t.file("fifo.svg")}, t.file("fifo.svg"), "a FIFO"},
+      {{"--chart", "pedigree", db, "1", t.file("dir.svg")}, t.file("dir.svg"), "a directory"},
+      {{"--export-gedcom", db, t.file("null.ged")}, t.file("null.ged"), "a character device"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.target);
+    if (c.kind == "a character device" && !device) continue;   // mknod is not allowed everywhere
+    const auto type = fs::symlink_status(c.target).type();
+    const Result r = kinledger(t, c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "kinledger: cannot write " + c.target + ": it is " + c.kind +
+                         ", not a regular file; it was left as it is\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(fs::symlink_status(c.target).type(), type);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c.target + ".part")));
+  }
+
+  for (const char* file : {"out.ged", "out.svg"}) {
+    const std::string name = file;
+    SCOPED_TRACE(name);
+    const std::string target = t.file(name);
+    fs::create_symlink(t.file("victim.txt"), target + ".part");
+    const Result r = name == "out.ged" ? kinledger(t, {"--export-gedcom", db, target})
+                                       : kinledger(t, {"--chart", "pedigree", db, "1", target});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(target).substr(0, name == "out.ged" ? 6 : 5), name == "out.ged" ? "0 HEAD" : "<?xml");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target + ".part")));
+  }
+  EXPECT_EQ(slurp(t.file("victim.txt")), "victim");
+}
+
+// An import reads a regular file only: a FIFO would wait for a writer for
+// ever, and a directory is not "missing".
+TEST(Cli, AnImportReadsOnlyARegularFile) {
+  TempDir t;
+  ASSERT_EQ(::mkfifo(t.file("fifo.ged").c_str(), 0644), 0);
+  fs::create_directory(t.file("dir.ged"));
+  const struct {
+    std::string file;
+    std::string why;
+  } cases[] = {
+      {t.file("fifo.ged"), "it is a FIFO, not a regular file"},
+      {t.file("dir.ged"), "it is a directory, not a regular file"},
+      {t.file("none.ged"), "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const Result r = runWithOutput(t, {"--import-gedcom", c.file, t.file("new")}, t.file("stdout"));
+    EXPECT_EQ(r.status, 2) << c.file;
+    EXPECT_EQ(r.err, "kinledger: cannot read " + c.file + ": " + c.why + "\n");
+    EXPECT_FALSE(fs::exists(t.file("new")));
+  }
 }
 
 

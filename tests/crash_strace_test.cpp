@@ -7,21 +7,26 @@
 // after a failure the program went on or ended with a message, told the
 // user, and the check is clean. The short run tries a few calls spread over
 // the run; KL_STRACE_ALL=1 tries every call (every KL_STRACE_EVERY-th).
+// The commands that write a file or a directory (export, chart, backup)
+// are swept the same way, one whole run of the command for each call.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "foundation/base/keys.h"
+#include "foundation/data/database.h"
 #include "support/fixture.h"
 #include "support/monkey.h"
 
@@ -244,6 +249,163 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
   std::printf("strace: %ld traced calls in the script, %ld kills, %ld failed calls, %ld violations\n", total, kills,
               failures, bad);
   for (const auto& [call, count] : calls) std::printf("  %-10s %d\n", call.c_str(), count);
+}
+
+// ----- the commands ------------------------------------------------------
+
+// A command that writes one file or one directory.
+struct Command {
+  const char* name;
+  std::vector<std::string> args;
+  std::string target;
+  bool directory;   // a backup: the target is a directory that did not exist
+};
+
+const char* kCommandCalls[] = {"write", "pwrite64", "fsync", "fdatasync", "rename", "renameat", "renameat2",
+                               "unlink", "unlinkat", "mkdir", "mkdirat"};
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+struct Ran {
+  int status = -1;   // -1 when ended by a signal
+  std::string err;
+};
+
+// Runs the command, under strace when `inject` is not "" ("none" traces
+// without injecting), its standard output and errors kept in `scratch`.
+Ran runCommand(const TempDir& scratch, const Command& c, const std::string& inject, const std::string& log) {
+  std::string cmd;
+  if (!inject.empty()) {
+    std::string calls;
+    for (const char* call : kCommandCalls) calls += (calls.empty() ? "" : ",") + std::string(call);
+    cmd = "/usr/bin/strace -f -qq -y -o " + quoted(log) + " -e trace=" + calls;
+    if (inject != "none") cmd += " -e " + quoted(inject);
+    cmd += " ";
+  }
+  cmd += quoted(KL_BINARY);
+  for (const auto& a : c.args) cmd += " " + quoted(a);
+  cmd += " >" + quoted(scratch.file("stdout")) + " 2>" + quoted(scratch.file("stderr")) + " </dev/null";
+  const int rc = std::system(cmd.c_str());
+  Ran r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  std::ifstream in(scratch.file("stderr"), std::ios::binary);
+  r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return r;
+}
+
+std::string bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The commands' files, swept like the program: each command killed at each
+// write, sync, rename, unlink and mkdir it makes, and then with that call
+// failing. After a kill the target is as it was (the old file, or no
+// directory) or whole, and a plain rerun puts it right; after a failure the
+// command either succeeded with the whole target or said why with a status
+// that is not 0, leaving the old target or the whole one, and no temporary
+// file behind. A failure in the last line to the standard output counts.
+TEST(Strace, TheCommandsKilledOrFailingAtEveryCall) {
+  if (!haveStrace()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  TempDir tmp;
+  const std::string db = tmp.file("db"), log = tmp.file("strace.log");
+  ASSERT_TRUE(test::makeDemoDatabase(db));
+  {
+    // A data path as a program in use leaves it, which the backup rewrites.
+    Database config;
+    ASSERT_TRUE(config.store.attach(db));
+    config.CONFIG.setName(db + "/config.kld");
+    ASSERT_TRUE(config.CONFIG.get(1));
+    config.DR.DATAPATH = "../db/";
+    ASSERT_TRUE(config.CONFIG.put());
+    config.store.detach();
+  }
+  const std::string records = test::databaseImage(db, false);
+  const std::vector<Command> commands = {
+      {"export", {"--export-gedcom", db, tmp.file("out.ged")}, tmp.file("out.ged"), false},
+      {"chart", {"--chart", "pedigree", db, "1", tmp.file("c.svg")}, tmp.file("c.svg"), false},
+      {"backup", {"--backup", db, tmp.file("bk")}, tmp.file("bk"), true},
+  };
+  const bool all = std::getenv("KL_STRACE_ALL") != nullptr;
+  const char* e = std::getenv("KL_STRACE_EVERY");
+  const int every = e && *e ? std::max(1, std::atoi(e)) : 1;
+  long kills = 0, failures = 0, bad = 0, total = 0;
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.name);
+    auto fresh = [&] {
+      fs::remove_all(c.target);
+      fs::remove_all(c.target + ".part");
+      if (!c.directory) std::ofstream(c.target, std::ios::binary) << "old";
+    };
+    fresh();
+    const Ran ref = runCommand(tmp, c, "none", log);
+    ASSERT_EQ(ref.status, 0) << ref.err;
+    const std::string whole = c.directory ? "" : bytesOf(c.target);
+    const auto calls = countCalls(log);
+    // Neither as it was nor whole: what must never be seen.
+    auto state = [&]() -> std::string {
+      if (c.directory) {
+        if (!fs::exists(c.target)) return "old";
+        const bool sound = test::databaseImage(c.target, false) == records &&
+                           bytesOf(c.target + "/config.kld").find("../db/") == std::string::npos &&
+                           run(std::string(KL_BINARY) + " --check " + c.target + " 2>&1").find("No broken links") !=
+                               std::string::npos;
+        return sound ? "whole" : "a half copy";
+      }
+      const std::string now = bytesOf(c.target);
+      return now == "old" ? "old" : now == whole ? "whole" : "a damaged file of " + std::to_string(now.size()) + " bytes";
+    };
+    for (const auto& [call, count] : calls) {
+      total += count;
+      std::vector<int> points;
+      if (all)
+        for (int n = 1; n <= count; n += every) points.push_back(n);
+      else
+        points = {1 + count / 2};
+      for (int n : points) {
+        const std::string when = ":when=" + std::to_string(n);
+        std::ostringstream what;
+        what << c.name << ": " << call << " #" << n;
+        bool ok = true;
+
+        fresh();
+        runCommand(tmp, c, "inject=" + call + ":signal=KILL" + when, log);
+        ++kills;
+        const std::string killed = state();
+        EXPECT_TRUE(killed == "old" || killed == "whole") << what.str() << " killed: " << killed;
+        ok = ok && (killed == "old" || killed == "whole");
+        const Ran again = runCommand(tmp, c, "", log);
+        const bool refusedWhole = c.directory && killed == "whole" && again.status == 1;   // already there
+        EXPECT_TRUE(again.status == 0 || refusedWhole) << what.str() << " killed, then run again: " << again.err;
+        EXPECT_EQ(state(), "whole") << what.str() << " killed, then run again";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.target + ".part"))) << what.str() << " killed, then run again";
+        ok = ok && (again.status == 0 || refusedWhole) && state() == "whole" && !fs::exists(c.target + ".part");
+
+        fresh();
+        const std::string err = call == "write" || call == "pwrite64" ? "ENOSPC" : "EIO";
+        const Ran f = runCommand(tmp, c, "inject=" + call + ":error=" + err + when, log);
+        // AddressSanitizer probes memory with writes to a pipe of its own,
+        // which cannot fail; those calls are not the command's.
+        if (injectedLine(log).find("<pipe:") != std::string::npos) {
+          if (!ok) ++bad;
+          continue;
+        }
+        ++failures;
+        const std::string failed = state();
+        const bool told = f.status > 0 && f.err.find("kinledger: ") != std::string::npos;
+        const bool sound = f.status == 0 ? failed == "whole" : told && (failed == "old" || failed == "whole");
+        EXPECT_TRUE(sound) << what.str() << " failing (" << injectedLine(log) << "): status " << f.status << ", "
+                           << failed << ", " << f.err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(c.target + ".part"))) << what.str() << " failing";
+        ok = ok && sound && !fs::exists(c.target + ".part");
+        if (!ok) ++bad;
+      }
+    }
+  }
+  std::printf("strace: the commands: %ld traced calls, %ld kills, %ld failed calls, %ld violations\n", total, kills,
+              failures, bad);
 }
 
 }  // namespace

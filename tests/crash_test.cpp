@@ -362,8 +362,10 @@ TEST(CrashConfig, APrinterSetupThatCannotBeWrittenIsTold) {
 // into use, but a configuration that cannot be written is told.
 TEST(CrashConfig, ADirectoryChangeThatCannotBeSavedIsTold) {
   TempDir tmp;
-  const std::string other = tmp.file("o") + "/";
-  ASSERT_TRUE(test::makeDemoDatabase(other));
+  ASSERT_TRUE(test::makeDemoDatabase(tmp.file("o")));
+  // Typed relative to the start directory, so that it fits the field
+  // wherever the temporary directory lies.
+  const std::string other = "../o/";
   FaultEnv env;
   MonkeyWorld w(tmp.file("db"), 1, &env);
   env.failWrite(1, true, ENOSPC);

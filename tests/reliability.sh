@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long reliability campaign: the monkey over many seeds, the monkey's
 # keys through tmux, kills and failing writes at every call of long runs,
-# damaged files, signals, the strace sweep over every call, the fuzz replay
+# damaged files, signals, kills of backups, the strace sweep over every call
+# of the program and of the commands that write files, the fuzz replay
 # with many mutations and, where clang is installed, libFuzzer on every
 # target. Prints the figures at the end; exits non-zero on any violation.
 #
@@ -34,7 +35,7 @@ phase() {   # name, log, command...
     failed=$((failed + 1))
     grep -E "Failure|Failed|violation|replay" "$logs/$log" | head -20
   fi
-  grep -E "^(monkey total|monkey under|crash|faults|damaged|strace|fuzz|libfuzzer)[ :]" "$logs/$log" || true
+  grep -E "^(monkey total|monkey under|crash|faults|damaged|backup kills|strace|fuzz|libfuzzer)[ :]" "$logs/$log" || true
 }
 
 phase "monkey" monkey KL_MONKEY_SEEDS="$(n 50)" KL_MONKEY_STEPS=2000 ./monkey_test --gtest_filter=Monkey.Seeded*
@@ -42,6 +43,7 @@ phase "monkey under tmux" tmux KL_MONKEY_TMUX_KEYS="$(n 3000)" KL_MONKEY_TMUX_SE
 phase "crashes and failing writes" crash KL_CRASH_EVERY=1 KL_CRASH_STEPS="$(n 400)" ./crash_test
 phase "damaged files" damaged ./crash_damaged_files_test
 phase "signals" signals ./crash_signals_test
+phase "backups killed" backup KL_BACKUP_KILLS="$(n 200)" ./backup_test --gtest_filter=Backup.Killed*
 phase "strace sweep" strace KL_STRACE_ALL=1 KL_STRACE_EVERY="$(awk -v s="$scale" 'BEGIN { v = int(1 / s); print (v < 1 ? 1 : v) }')" ./crash_strace_test
 phase "fuzz replay" fuzz KL_FUZZ_RUNS="$(n 100)" ./fuzz_test
 
@@ -82,7 +84,7 @@ fi
 sum() { cat "$logs"/* 2>/dev/null | grep -E "$1" | grep -oE "$2" | grep -oE '[0-9]+' | awk '{ s += $1 } END { print s + 0 }'; }
 keys=$(( $(sum '^monkey total' '[0-9]+ keys') + $(sum '^monkey under' '[0-9]+ keys') ))
 commands=$(sum '^monkey total' '[0-9]+ commands')
-kills=$(( $(sum '^crash:' '[0-9]+ kills') + $(sum '^strace:' '[0-9]+ kills') ))
+kills=$(( $(sum '^crash:' '[0-9]+ kills') + $(sum '^strace:' '[0-9]+ kills') + $(sum '^backup kills:' '[0-9]+ runs') ))
 faults=$(( $(sum '^faults:' '[0-9]+ runs') + $(sum '^strace:' '[0-9]+ failed calls') ))
 damaged=$(sum '^damaged files:' '[0-9]+ runs')
 inputs=$(( $(sum '^fuzz ' '[0-9]+ inputs') + fuzzed ))

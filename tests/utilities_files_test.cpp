@@ -339,6 +339,8 @@ TEST(Drive, ABlankPathIsTheStartDirectory) {
   EXPECT_EQ(f.config().DATAPATH.clip(), "elsewhere/");
 
   Configured g;
+  if (g.dir.path().size() + 1 > 30)
+    GTEST_SKIP() << "the start directory " << g.dir.path() << " is longer than the 30 characters of the field";
   g.person("HERE^I");
   g.p.CUR_RIN = 5;
   g.term.press(kF9);
