@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "foundation/base/paths.h"
 #include "foundation/data/database.h"
 #include "foundation/data/link_check.h"
 #include "foundation/host/atomic_file.h"
@@ -83,7 +84,7 @@ void copyFile(const fs::path& from, const fs::path& to) {
 // new database has), so that starting the program there opens the copy.
 void pointConfigurationAtCopy(const std::string& copy, const std::string& shownAs) {
   std::error_code ec;
-  const std::string config = Database::pathIn(copy, kConfigFileName);
+  const std::string config = joinPath(copy, kConfigFileName);
   if (!fs::exists(config, ec)) return;
   Database db;
   db.store.setFatalHandler([&](const std::string&, int code, std::string_view text) {
