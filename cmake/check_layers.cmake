@@ -10,8 +10,9 @@ set(screen     "${base},foundation/screen")
 set(terminal   "${screen},foundation/terminal")
 set(host       "${store},foundation/host")
 set(program    "${data},${screen},${host},foundation/program")
+set(research   "${data},foundation/host,research")
 set(procedures "${program},family,editing,reports,utilities,interchange,charts")
-set(app        "${procedures},${terminal},app")
+set(app        "${procedures},${terminal},research,app")
 
 set(layers
   "foundation/base|${base}"
@@ -27,6 +28,7 @@ set(layers
   "utilities|${procedures}"
   "interchange|${procedures}"
   "charts|${procedures}"
+  "research|${research}"
   "app|${app}"
   "tests|*"
   "bench|*")
