@@ -88,13 +88,18 @@ std::optional<Blood> blood(Kin& kin, int a, int b) {
   return r;
 }
 
-std::string ordinal(int n) {
-  static const char* kWords[] = {"", "first", "second", "third", "fourth", "fifth",
-                                 "sixth", "seventh", "eighth", "ninth", "tenth"};
-  if (n <= 10) return kWords[n];
+// "3rd", "11th", "22nd".
+std::string numbered(int n) {
   const int tens = n % 100;
   const char* end = tens >= 11 && tens <= 13 ? "th" : n % 10 == 1 ? "st" : n % 10 == 2 ? "nd" : n % 10 == 3 ? "rd" : "th";
   return std::to_string(n) + end;
+}
+
+// "first" to "tenth", then "11th".
+std::string ordinal(int n) {
+  static const char* kWords[] = {"", "first", "second", "third", "fourth", "fifth",
+                                 "sixth", "seventh", "eighth", "ninth", "tenth"};
+  return n <= 10 ? kWords[n] : numbered(n);
 }
 
 // "great-" before a word for each generation past `plain`: up to two
@@ -106,7 +111,7 @@ std::string greats(int count) {
     for (int k = 0; k < count; ++k) s += "great-";
     return s;
   }
-  return ordinal(count) + " great-";
+  return numbered(count) + " great-";
 }
 
 std::string bySex(char sex, const char* man, const char* woman, const char* either) {
