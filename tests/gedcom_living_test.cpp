@@ -4,6 +4,7 @@
 
 #include "interchange/gedcom.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl {
 namespace {
@@ -91,6 +92,28 @@ TEST(LivingExport, OmitLeavesNoPointerBehind) {
   EXPECT_EQ(everything, gedcom::writeGedcom(f.p.db, Date{1987, 12, 21}, all));
   EXPECT_EQ(all.individuals, 6);
   EXPECT_NE(everything.find("2 DATE 10 JUN 1965"), std::string::npos);
+}
+
+TEST(LivingExport, CommandLine) {
+  test::TempDir t;
+  const std::string demo = t.file("demo"), ged = t.file("demo.ged");
+  ASSERT_EQ(test::kinledger(t, {"--demo", demo}).status, 0);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* inErr;
+  } cases[] = {
+      {{"--export-gedcom", demo, ged, "--living", "omit"}, 0, ""},
+      {{"--living=private", "--export-gedcom", demo, ged}, 0, ""},
+      {{"--export-gedcom", demo, ged, "--living", "hidden"}, 2, "unknown value 'hidden' for --living"},
+      {{"--export-gedcom", demo, ged, "--living"}, 2, "requires a value"},
+      {{"--check", demo, "--living", "omit"}, 2, "--living goes with --export-gedcom"},
+  };
+  for (const auto& c : cases) {
+    const test::RunResult r = test::kinledger(t, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args.back() << r.err;
+    EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

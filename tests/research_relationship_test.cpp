@@ -2,8 +2,11 @@
 // double cousins, cousins who married and in-laws.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "research/research.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl {
 namespace {
@@ -114,6 +117,48 @@ TEST(Relationship, AncestorsPathsAndNothingFound) {
   // Two marriages away, or no tie at all.
   EXPECT_EQ(describeRelationship(f.p.db, 2, 6), (Lines{"No relationship found between RIN 2 and RIN 6."}));
   EXPECT_EQ(describeRelationship(f.p.db, 17, 15), (Lines{"No relationship found between RIN 17 and RIN 15."}));
+}
+
+TEST(Relationship, CommandLine) {
+  test::TempDir t;
+  const std::string dir = t.file("family");
+  {
+    Family f;
+    f.edit(20, [](IndRecord& r) { r.NAME = std::string(DELETED_NAME); });
+    f.p.db.store.detach();
+    std::filesystem::copy(f.dir.path(), dir);
+  }
+  test::RunResult r = test::kinledger(t, {"--relationship", dir, "3", "15"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "RIN 3 is the wife's brother of RIN 15.\n"
+            "RIN 15 is the sister's husband of RIN 3.\n"
+            "Through the marriage of RIN 15 Otto O and RIN 4 Dora A.\n"
+            "Nearest common ancestors of RIN 3 and RIN 4: RIN 1 Adam A and RIN 2 Beth B.\n"
+            "Path of RINs: 3, 1, 4, 15.\n");
+  r = test::kinledger(t, {"--relationship", dir, "2", "6"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "No relationship found between RIN 2 and RIN 6.\n");
+  const struct {
+    const char *rin1, *rin2, *inErr;
+  } bad[] = {
+      {"x", "2", "'x' is not a RIN"},
+      {"3", "0", "'0' is not a RIN"},
+      {"3", "40000", "'40000' is not a RIN"},
+      {"99", "3", "no individual with RIN 99"},
+      {"3", "20", "no individual with RIN 20"},   // deleted
+  };
+  for (const auto& c : bad) {
+    r = test::kinledger(t, {"--relationship", dir, c.rin1, c.rin2});
+    EXPECT_EQ(r.status, 2) << c.rin1 << " " << c.rin2;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.inErr), std::string::npos) << r.err;
+  }
+  r = test::kinledger(t, {"--relationship", dir, "3"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("requires a directory and two RINs"), std::string::npos) << r.err;
+  r = test::kinledger(t, {"--relationship", t.file("none"), "1", "2"});
+  EXPECT_EQ(r.status, 2);
 }
 
 }  // namespace
