@@ -100,8 +100,10 @@ std::vector<Duplicate> findDuplicates(Database& db) {
     c.surname = folded(parts.surname);
     c.given = folded(parts.given);
     c.firstGiven = c.given.substr(0, c.given.find(' '));
-    const std::string key = soundex(parts.surname) + "/" + soundex(c.firstGiven);
-    if (key == "/") continue;   // no name to go by
+    // Without a surname ("", "_____") the given names alone say too little.
+    const std::string code = soundex(parts.surname);
+    if (code.empty()) continue;
+    const std::string key = code + "/" + soundex(c.firstGiven);
     c.year = yearOf(p.birth);
     if (c.year == 0) c.year = yearOf(p.chr);
     c.parents = kin.parents(rin);

@@ -158,13 +158,21 @@ ReadDate readDate(std::string_view stored) {
   std::string qualifier;
   std::size_t k = 0;
   const std::string first = upper(w[0]);
-  if (first == "ABT" || first == "CAL" || first == "EST" || first == "BEF" || first == "AFT") {
+  if (first == "ABT" || first == "CAL" || first == "EST" || first == "BEF" || first == "AFT" ||
+      first == "FROM" || first == "TO" || first == "BET" || first == "INT") {
     qualifier = first;
     k = 1;
   }
   const std::size_t left = w.size() - k;
-  if (left < 1 || left > 3 || !allDigits(w.back(), 4)) return r;
-  const int year = std::stoi(w.back());
+  if (left < 1 || left > 3) return r;
+  // A dual year ("1741/42") is read as its first year, which alone fits
+  // where the year is read.
+  std::string yearText = w.back();
+  const std::size_t slash = yearText.find('/');
+  const bool dual = slash != std::string::npos && allDigits(yearText.substr(slash + 1), 2);
+  if (dual) yearText.resize(slash);
+  if (!allDigits(yearText, 4)) return r;
+  const int year = std::stoi(yearText);
   if (year < 1) return r;
   int month = 0, day = 0;
   if (left >= 2) {
@@ -199,10 +207,14 @@ ReadDate readDate(std::string_view stored) {
   } else if (qualifier == "AFT") {
     r.hasHigh = false;
     r.low = r.high;
+  } else if (qualifier == "TO") {   // a period that ends then
+    r.hasLow = false;
+  } else if (qualifier == "FROM" || qualifier == "BET") {   // begins then; a range cut short by the field
+    r.hasHigh = false;
   }
   std::string padded(stored);
   padded.resize(11, ' ');
-  if (dateYear(padded) == year) {
+  if (!dual && dateYear(padded) == year) {
     r.kind = ReadDate::kRead;
     return r;
   }
@@ -211,8 +223,8 @@ ReadDate readDate(std::string_view stored) {
   auto add = [&typed](const std::string& s) { typed += (typed.empty() ? "" : " ") + s; };
   if (day != 0) add((day < 10 ? "0" : "") + std::to_string(day));
   if (month != 0) add(kMonths[month - 1]);
-  add(w.back());
-  if (typed.size() > 11) typed = std::string(kMonths[month - 1]) + " " + w.back();
+  add(yearText);
+  if (typed.size() > 11) typed = std::string(kMonths[month - 1]) + " " + yearText;
   r.retype = std::string(11 - std::min<std::size_t>(typed.size(), 11), ' ') + typed;
   return r;
 }

@@ -80,8 +80,10 @@ struct ReadDate {
   std::string why;                       // kUnreadable: what is wrong
 };
 // "05 MAR 1851", "   MAR 1851", "       1851", with ABT, CAL, EST (a year
-// either side), BEF or AFT before; months in any case. A date whose year is
-// not in characters 8 to 11 reads as kMisplaced, with the right typing.
+// either side), BEF, AFT, INT or the open ends FROM, TO and BET (a range
+// the import cut short) before; months in any case. A date whose year is
+// not in characters 8 to 11 reads as kMisplaced, with the right typing; so
+// does a dual year ("1741/42"), typed again as its first year.
 ReadDate readDate(std::string_view stored);
 
 }  // namespace kl::research

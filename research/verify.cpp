@@ -43,11 +43,10 @@ struct Checker {
   }
   void add(Kind k, std::string line) { found[static_cast<std::size_t>(k)].push_back(std::move(line)); }
 
-  // The birth, else the christening, with the word that says which.
-  std::pair<ReadDate, const char*> born(const Person& p) {
-    ReadDate b = readDate(p.birth);
-    if (known(b)) return {b, "born"};
-    return {readDate(p.chr), "christened"};
+  // The birth, else the christening.
+  ReadDate born(const Person& p) {
+    const ReadDate b = readDate(p.birth);
+    return known(b) ? b : readDate(p.chr);
   }
   std::string bornText(const Person& p) {
     const ReadDate b = readDate(p.birth);
@@ -82,11 +81,11 @@ struct Checker {
     if (before(chr, birth)) add(kChristeningBeforeBirth, who(rin) + ": " + b + ", christened " + trimmed(p.chr));
     if (before(burial, death))
       add(kBurialBeforeDeath, who(rin) + ": died " + trimmed(p.death) + ", buried " + trimmed(p.burial));
-    const auto [was, word] = born(p);
+    const ReadDate was = born(p);
     if (known(was) && was.hasHigh && trimmed(p.death).empty() && trimmed(p.burial).empty() &&
         currentYear - was.high.year > limits.maxAge)
-      add(kOverAge, who(rin) + ": " + word + " " + trimmed(word[0] == 'b' ? p.birth : p.chr) +
-                        ", no death or burial, " + std::to_string(currentYear - was.year) + " years ago");
+      add(kOverAge, who(rin) + ": " + bornText(p) + ", no death or burial, " +
+                        std::to_string(currentYear - was.year) + " years ago");
   }
 
   void marriage(int mrin) {
@@ -101,7 +100,7 @@ struct Checker {
     for (int partner : {u.husband, u.wife}) {
       if (partner == 0) continue;
       const Person& p = kin.person(partner);
-      const auto [was, word] = born(p);
+      const ReadDate was = born(p);
       if (known(married) && known(was) && was.hasLow && married.hasHigh &&
           yearsBetween(was.low, married.high) < limits.minMarriageAge)
         add(kYoungMarriage, who(partner, mrin) + ": " + bornText(p) + ", married " + trimmed(u.date));
@@ -119,14 +118,14 @@ struct Checker {
 
   void parentsOf(int mrin, const Union& u, int child) {
     const Person& c = kin.person(child);
-    const auto [cb, cword] = born(c);
+    const ReadDate cb = born(c);
     if (!known(cb)) return;
     const std::string childText =
         "; child RIN " + std::to_string(child) + " " + nameOf(c) + " " + bornText(c);
     for (int parent : {u.husband, u.wife}) {
       if (parent == 0) continue;
       const Person& p = kin.person(parent);
-      const auto [pb, pword] = born(p);
+      const ReadDate pb = born(p);
       const std::string line = who(parent, mrin) + ": " + (known(pb) ? bornText(p) : std::string());
       if (known(pb) && pb.hasLow && cb.hasHigh && yearsBetween(pb.low, cb.high) < limits.minParentAge)
         add(kYoungParent, line + childText);

@@ -69,6 +69,8 @@ TEST(Duplicates, NearCasesAndTheirOrder) {
   f.person("BACKER^Tom", "M");                   // 7: the same wife as 6
   f.person("HILL^Ruth", "F");                    // 8
   f.person("SMITH^John", "M", "       1850");    // 9: deleted below
+  f.person("_____^Mary", "F", "       1850");    // 10 and 11: no surname to go by
+  f.person("_____^Mary", "F", "       1850");
   f.marriage(6, 8);
   f.marriage(7, 8);
   f.edit(9, [](IndRecord& r) { r.NAME = std::string(DELETED_NAME); });

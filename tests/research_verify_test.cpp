@@ -33,6 +33,9 @@ TEST(Verify, StoredDatesReadAsRanges) {
       {"EST 05 1850", ReadDate::kUnreadable, "", "", "not a date"},
       {"BEF 05 1850", ReadDate::kUnreadable, "", "", "not a date"},
       {"   BEF 1850", ReadDate::kRead, "", "1850-1-1", ""},
+      {"    TO 1850", ReadDate::kRead, "", "1850-12-31", ""},
+      {"  FROM 1850", ReadDate::kRead, "1850-1-1", "", ""},
+      {"   INT 1850", ReadDate::kRead, "1850-1-1", "1850-12-31", ""},
       {"AFT MAR 185", ReadDate::kRead, "185-3-31", "", ""},
       {"29 FEB 1852", ReadDate::kRead, "1852-2-29", "1852-2-29", ""},
       {"29 FEB 1900", ReadDate::kUnreadable, "", "", "FEB 1900 has no day 29"},
@@ -46,6 +49,8 @@ TEST(Verify, StoredDatesReadAsRanges) {
       {"5 MAR 1851 ", ReadDate::kMisplaced, "1851-3-5", "1851-3-5", "05 MAR 1851"},
       {"MAR 1851   ", ReadDate::kMisplaced, "1851-3-1", "1851-3-31", "   MAR 1851"},
       {"ABT 1850   ", ReadDate::kMisplaced, "1849-1-1", "1851-12-31", "   ABT 1850"},
+      {"    1741/42", ReadDate::kMisplaced, "1741-1-1", "1741-12-31", "       1741"},
+      {"JAN 1740/41", ReadDate::kMisplaced, "1740-1-1", "1740-1-31", "   JAN 1740"},
       {"           ", ReadDate::kBlank, "", "", ""},
   };
   const auto text = [](const research::Day& d) {
