@@ -184,9 +184,10 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
   return 0;
 }
 
-// The limits of --verify (a value also after "="), --relationship DIR RIN1
-// RIN2 and --living private|omit: as parseChartOption. `limit` and `living`
-// are set when given, to be checked against the command.
+// The limits of --verify (a value also after "="), the RINs of
+// --relationship DIR RIN1 RIN2 and --living private|omit: as
+// parseChartOption. `limit` and `living` are set when given, to be checked
+// against the command.
 int parseResearchOption(int argc, const char* const* argv, int i, CommandLine& c, bool& limit, bool& living,
                         std::string& error) {
   const std::string_view arg = argv[i];
@@ -195,7 +196,6 @@ int parseResearchOption(int argc, const char* const* argv, int i, CommandLine& c
       error = "option '--relationship' requires a directory and two RINs";
       return -1;
     }
-    c.dir = argv[i + 1];
     c.rin1 = argv[i + 2];
     c.rin2 = argv[i + 3];
     return 4;
@@ -280,10 +280,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     bool known = false;
     if (const int used = parseResearchOption(argc, argv, i, c, limitOptions, livingOption, c.error); used != 0) {
       if (used < 0) return failure(c.error);
-      if (arg == "--relationship") {
-        const std::string dir = c.dir;
-        if (!choose(CommandLine::kRelationship, dir)) return failure("only one option may be given");
-      }
+      if (arg == "--relationship" && !choose(CommandLine::kRelationship, argv[i + 1]))
+        return failure("only one option may be given");
       i += used - 1;
       continue;
     }
