@@ -73,15 +73,19 @@ std::optional<Blood> blood(Kin& kin, int a, int b) {
     for (std::size_t j = 0; j < i; ++j)
       if (std::find(sp.begin(), sp.end(), r.nearest[j]) != sp.end()) line[i] = line[j];
   }
-  const auto couple = [&kin](int mrin) {
-    const Union& u = kin.marriage(mrin);
-    return std::make_pair(std::min(u.husband, u.wife), std::max(u.husband, u.wife));
+  // Two marriages of one known couple count as one; a partner unknown in
+  // both says nothing.
+  const auto sameCouple = [&kin](int ma, int mb) {
+    const Union &u = kin.marriage(ma), &v = kin.marriage(mb);
+    return u.husband != 0 && u.wife != 0 &&
+           std::minmax(u.husband, u.wife) == std::minmax(v.husband, v.wife);
   };
   std::map<std::size_t, bool> whole;
   for (std::size_t i = 0; i < n; ++i) {
-    const int top2 = r.nearest[i];
-    const int ma = kin.person(x.up.at(top2).second).parMrin, mb = kin.person(y.up.at(top2).second).parMrin;
-    whole[line[i]] = whole[line[i]] || ma == mb || couple(ma) == couple(mb);
+    const int ancestor = r.nearest[i];
+    const int ma = kin.person(x.up.at(ancestor).second).parMrin;
+    const int mb = kin.person(y.up.at(ancestor).second).parMrin;
+    whole[line[i]] = whole[line[i]] || ma == mb || sameCouple(ma, mb);
   }
   r.twice = whole.size() >= 2;
   r.half = whole.size() == 1 && !whole.begin()->second;

@@ -1,6 +1,5 @@
 // The data check: facts that cannot or should not be, grouped by kind.
 #include <algorithm>
-#include <functional>
 
 #include "research/research.h"
 #include "research/research_internal.h"

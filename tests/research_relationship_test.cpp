@@ -18,7 +18,7 @@ using research::describeRelationship;
 // Gus. The sisters Jane and Kate (children of Hal and Ida) marry the
 // brothers Carl and Emil, so their children are double first cousins.
 // Leo and Pia, first cousins, marry; their son Tom has a son Wes, who has a
-// daughter Ada.
+// daughter Ada. Quin's sons are below.
 struct Family : Fixture {
   Family() {
     const char* people[][2] = {
@@ -27,8 +27,9 @@ struct Family : Fixture {
         {"H^Kate", "F"}, {"A^Leo", "M"},  {"A^Mia", "F"},  {"A^Ned", "M"},  {"O^Otto", "M"},
         {"O^Pia", "F"},  {"R^Rita", "F"}, {"A^Sam", "M"},  {"A^Tom", "M"},  {"A^Uma", "F"},
         {"A^Vic", "M"},  {"A^Wes", "M"},  {"X^Xena", "F"}, {"A^Yan", "M"},  {"Z^Zoe", "F"},
-        {"V^Vera", "F"}, {"A^Ada", "F"}};
-    for (int k = 0; k < 27; ++k) EXPECT_EQ(person(people[k][0], people[k][1]), k + 1);
+        {"V^Vera", "F"}, {"A^Ada", "F"},  {"Q^Quin", "M"}, {"Q^Ray", "M"},  {"Q^Sid", "M"},
+        {"T^Tess", "F"}, {"Q^Ugo", "M"},  {"Q^Val", "M"}};
+    for (int k = 0; k < 33; ++k) EXPECT_EQ(person(people[k][0], people[k][1]), k + 1);
     marriage(1, 2, {3, 4, 5});
     marriage(1, 6, {7});
     marriage(8, 9, {10, 11});
@@ -41,6 +42,12 @@ struct Family : Fixture {
     marriage(19, 23, {22});
     marriage(14, 25, {24});
     marriage(22, 0, {27});
+    // Quin marries Tess twice, a son from each time; and has two sons with
+    // mothers unknown, one in each of two more marriages.
+    marriage(28, 31, {29});
+    marriage(28, 31, {30});
+    marriage(28, 0, {32});
+    marriage(28, 0, {33});
   }
 };
 
@@ -76,6 +83,9 @@ TEST(Relationship, BothWaysInPlainEnglish) {
       {19, 24, "double second cousin", "double second cousin"},
       {21, 19, "half second cousin", "half second cousin"},
       {15, 19, "grandfather", "grandson"},
+      {29, 30, "brother", "brother"},
+      {32, 33, "half-brother", "half-brother"},
+      {29, 32, "half-brother", "half-brother"},
       {6, 18, "grandmother", "grandson"},
       // Through one marriage.
       {3, 10, "husband", "wife"},
