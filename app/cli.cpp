@@ -1,7 +1,9 @@
 // The command-line options of kinledger.
 #include "app/cli.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -34,6 +36,8 @@ constexpr OptionWithDir kDirOptions[] = {
     {"--init", CommandLine::kInit},
     {"--demo", CommandLine::kDemo},
     {"--check", CommandLine::kCheck},
+    {"--verify", CommandLine::kVerify},
+    {"--duplicates", CommandLine::kDuplicates},
 };
 
 CommandLine failure(std::string message) {
@@ -180,6 +184,71 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
   return 0;
 }
 
+// The limits of --verify (a value also after "="), the RINs of
+// --relationship DIR RIN1 RIN2 and --living private|omit: as
+// parseChartOption. `limit` and `living` are set when given, to be checked
+// against the command.
+int parseResearchOption(int argc, const char* const* argv, int i, CommandLine& c, bool& limit, bool& living,
+                        std::string& error) {
+  const std::string_view arg = argv[i];
+  if (arg == "--relationship") {
+    if (i + 3 >= argc || argv[i + 1][0] == '\0') {
+      error = "option '--relationship' requires a directory and two RINs";
+      return -1;
+    }
+    c.rin1 = argv[i + 2];
+    c.rin2 = argv[i + 3];
+    return 4;
+  }
+  research::VerifyLimits& l = c.limits;
+  const std::pair<std::string_view, int*> limits[] = {
+      {"--min-parent-age", &l.minParentAge},     {"--max-mother-age", &l.maxMotherAge},
+      {"--father-dead-months", &l.fatherDeadMonths}, {"--min-marriage-age", &l.minMarriageAge},
+      {"--max-age", &l.maxAge},                 {"--min-birth-gap-months", &l.minBirthGapMonths},
+      {"--living", nullptr}};
+  for (const auto& [name, target] : limits) {
+    std::string value;
+    int used = 0;
+    if (arg == name) {
+      if (i + 1 >= argc) {
+        error = "option '" + std::string(name) + "' requires a value";
+        return -1;
+      }
+      value = argv[i + 1];
+      used = 2;
+    } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+      value = std::string(arg.substr(name.size() + 1));
+      used = 1;
+    } else {
+      continue;
+    }
+    if (target == nullptr) {
+      if (value != "private" && value != "omit") {
+        error = "unknown value '" + value + "' for --living (private or omit)";
+        return -1;
+      }
+      c.living = value;
+      living = true;
+      return used;
+    }
+    *target = positive(value, 999);
+    if (*target < 0) {
+      error = "'" + value + "' is not a number for " + std::string(name);
+      return -1;
+    }
+    limit = true;
+    return used;
+  }
+  return 0;
+}
+
+// Today's date, or the one KINLEDGER_TODAY=YYYY-MM-DD fixes, as the program does.
+Date today() {
+  const char* fixed = std::getenv("KINLEDGER_TODAY");
+  const std::optional<Date> d = fixed ? parseIsoDate(fixed) : std::nullopt;
+  return d ? *d : localToday();
+}
+
 }  // namespace
 
 namespace {
@@ -205,10 +274,17 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     c.dir = std::move(dir);
     return true;
   };
-  bool chartOptions = false;
+  bool chartOptions = false, limitOptions = false, livingOption = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     bool known = false;
+    if (const int used = parseResearchOption(argc, argv, i, c, limitOptions, livingOption, c.error); used != 0) {
+      if (used < 0) return failure(c.error);
+      if (arg == "--relationship" && !choose(CommandLine::kRelationship, argv[i + 1]))
+        return failure("only one option may be given");
+      i += used - 1;
+      continue;
+    }
     if (const int used = parseChartOption(argc, argv, i, c.chart, c.error); used != 0) {
       if (used < 0) return failure(c.error);
       if (arg == "--chart" && !choose(CommandLine::kChart)) return failure("only one option may be given");
@@ -262,6 +338,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (chartOptions && c.action != CommandLine::kChart)
     return failure("--generations, --paper and --landscape go with --chart");
+  if (limitOptions && c.action != CommandLine::kVerify) return failure("the limits of the data check go with --verify");
+  if (livingOption && c.action != CommandLine::kExportGedcom) return failure("--living goes with --export-gedcom");
   if (c.action == CommandLine::kChart && c.chart.generations > (c.chart.kind == ChartRequest::kPedigree
                                                                     ? kMostPedigreeGenerations
                                                                     : kMostDescendantGenerations))
@@ -295,12 +373,25 @@ void printUsage(std::ostream& out) {
          "                the database in DIR into FILE (.pdf or .svg), with\n"
          "                --generations N (pedigree 5, at most 12; descendants 4,\n"
          "                at most 30), --paper a4|letter|a3 (a4) and --landscape\n"
+         "  --living private|omit\n"
+         "                with --export-gedcom: people presumed living go out as\n"
+         "                \"Living\" with no dates, places or notes, or not at all\n"
+         "  --verify DIR  list the facts of the database in DIR that cannot or should\n"
+         "                not be, with the limits --min-parent-age N (13),\n"
+         "                --max-mother-age N (55), --father-dead-months N (12),\n"
+         "                --min-marriage-age N (13), --max-age N (110) and\n"
+         "                --min-birth-gap-months N (8)\n"
+         "  --relationship DIR RIN1 RIN2\n"
+         "                say how individuals RIN1 and RIN2 of DIR are related\n"
+         "  --duplicates DIR\n"
+         "                list pairs of individuals that may be one person\n"
          "\n"
          "Start the program in the directory that holds config.kld, for example:\n"
          "  kinledger --demo demo && cd demo && kinledger\n"
          "\n"
          "Exit status: 0 success, 1 a database refused or unsound, 2 a command-line\n"
-         "or file error, 3 an internal error.\n";
+         "or file error, 3 an internal error. --verify, --relationship and --duplicates:\n"
+         "0 nothing found, 1 something found, 2 a bad database or argument.\n";
 }
 
 namespace {
@@ -398,8 +489,20 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
       return checkDatabase(cmd.dir, out);
     case CommandLine::kBackup:
       return backupDatabase(cmd.dir, cmd.dest, out, err);
-    case CommandLine::kExportGedcom:
-      return exportGedcomCommand(cmd.dir, cmd.file, out, err);
+    case CommandLine::kExportGedcom: {
+      gedcom::ExportOptions options;
+      if (!cmd.living.empty()) {
+        options.living = cmd.living == "omit" ? gedcom::LivingPeople::kOmit : gedcom::LivingPeople::kPrivate;
+        options.currentYear = today().year;
+      }
+      return exportGedcomCommand(cmd.dir, cmd.file, out, err, options);
+    }
+    case CommandLine::kVerify:
+      return research::verifyCommand(cmd.dir, cmd.limits, today().year, out, err);
+    case CommandLine::kRelationship:
+      return research::relationshipCommand(cmd.dir, cmd.rin1, cmd.rin2, out, err);
+    case CommandLine::kDuplicates:
+      return research::duplicatesCommand(cmd.dir, out, err);
     case CommandLine::kImportGedcom:
       return importGedcomCommand(cmd.file, cmd.dir, out, err);
     case CommandLine::kError:

@@ -6,18 +6,22 @@
 #include <string>
 
 #include "charts/charts.h"
+#include "research/research.h"
 
 namespace kl {
 
 struct CommandLine {
   enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError, kExportGedcom,
-                kImportGedcom, kChart };
+                kImportGedcom, kChart, kVerify, kRelationship, kDuplicates };
   Action action = kRun;
   std::string dir;     // for kInit, kDemo, kCheck, kBackup, kExportGedcom, kImportGedcom
   std::string dest;    // for kBackup: where the copy goes
   std::string file;    // for kExportGedcom, kImportGedcom: the GEDCOM file
   std::string error;   // for kError: what was wrong, without the program name
   ChartRequest chart;  // for kChart
+  research::VerifyLimits limits;   // for kVerify
+  std::string rin1, rin2;          // for kRelationship, as typed
+  std::string living;              // for kExportGedcom: "", "private" or "omit"
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

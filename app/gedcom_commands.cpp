@@ -81,7 +81,8 @@ std::string plural(long n, const char* one, const char* many) {
 
 }  // namespace
 
-int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::ostream& out, std::ostream& err) {
+int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::ostream& out, std::ostream& err,
+                        const gedcom::ExportOptions& options) {
   std::string dir = dirIn;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   std::error_code ec;
@@ -112,7 +113,7 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
       }
     }
     gedcom::Progress progress(progressStream(err), "Exporting");
-    text = gedcom::writeGedcom(db, localToday(), counts, &progress);
+    text = gedcom::writeGedcom(db, localToday(), counts, &progress, options);
   } catch (const CannotOpen& e) {
     err << "kinledger: cannot read " << e.file << ": " << errorText(e.code) << "\n";
     db.store.detach();

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "interchange/gedcom.h"
+
 namespace kl {
 
 // The name of the import's report of what did not fit, in the new database.
@@ -12,9 +14,10 @@ inline constexpr const char* kImportReportName = "gedcom-import.txt";
 
 // Writes the database in `dir` to `file` as GEDCOM 5.5.1 (the file replaced
 // whole, never half-written). Refuses a file that is part of the database.
-// Returns 0, 1 when the database cannot be read, 2 when the file cannot be
-// written.
-int exportGedcomCommand(const std::string& dir, const std::string& file, std::ostream& out, std::ostream& err);
+// `options` say how people presumed living go out. Returns 0, 1 when the
+// database cannot be read, 2 when the file cannot be written.
+int exportGedcomCommand(const std::string& dir, const std::string& file, std::ostream& out, std::ostream& err,
+                        const gedcom::ExportOptions& options = {});
 
 // Makes a new database in `dir` from the GEDCOM `file`, in one unit of work,
 // and lists what did not fit in the report beside it. Returns 0, 1 when the

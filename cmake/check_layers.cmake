@@ -18,7 +18,8 @@ set(utilities  "${reports},utilities")
 set(interchange "${program},interchange")
 set(charts     "${program},charts")
 set(family     "${utilities},${interchange},${charts},family")
-set(app        "${family},${terminal},app")
+set(research   "${data},foundation/host,research")
+set(app        "${family},${terminal},${research},app")
 
 set(layers
   "foundation/base|${base}"
@@ -35,6 +36,7 @@ set(layers
   "interchange|${interchange}"
   "charts|${charts}"
   "family|${family}"
+  "research|${research}"
   "app|${app}"
   "tests|*"
   "bench|*")

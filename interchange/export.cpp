@@ -3,6 +3,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "foundation/data/living.h"
 #include "foundation/data/record_rules.h"
 #include "interchange/charsets.h"
 #include "interchange/dates.h"
@@ -174,9 +175,56 @@ struct Exporter {
   }
 };
 
+// The people presumed living as `options` asks: "Living" with their links
+// and nothing else (no dates, places, ordinances or notes), or left out with
+// every link to them, a family left with nobody left out too. A marriage of
+// two living people loses its dates and place.
+void hideLiving(Database& db, const ExportOptions& options, std::vector<IndRecord>& ind, std::vector<bool>& live,
+                std::vector<MarRecord>& mar, std::vector<bool>& kept) {
+  const std::vector<bool> living = presumedLiving(db, options.currentYear);
+  const auto isLiving = [&living](int rin) {
+    return rin >= 1 && rin < static_cast<int>(living.size()) && living[static_cast<std::size_t>(rin)];
+  };
+  const std::vector<bool> wasLive = live;
+  const auto written = [&ind](const std::vector<bool>& flags, int rin) {
+    return rin >= 1 && rin <= static_cast<int>(ind.size()) && flags[static_cast<std::size_t>(rin - 1)];
+  };
+  for (std::size_t i = 0; i < ind.size(); ++i) {
+    if (!live[i] || !isLiving(static_cast<int>(i) + 1)) continue;
+    if (options.living == LivingPeople::kOmit) {
+      live[i] = false;
+      continue;
+    }
+    IndRecord hidden{};
+    hidden.NAME = "^Living";
+    hidden.SEX = ind[i].SEX;
+    hidden.PAR_MRIN = ind[i].PAR_MRIN;
+    hidden.MRIN = ind[i].MRIN;
+    ind[i] = hidden;
+  }
+  for (std::size_t m = 0; m < mar.size(); ++m) {
+    if (!kept[m]) continue;
+    MarRecord& r = mar[m];
+    if (isLiving(r.HUSBAND) && isLiving(r.WIFE)) {
+      r.MARDATE = "";
+      r.MARPLACE = 0;
+      r.SEALDATE = "";
+      r.SEALPLACE = "";
+    }
+    bool had = written(wasLive, r.HUSBAND) || written(wasLive, r.WIFE);
+    bool has = written(live, r.HUSBAND) || written(live, r.WIFE);
+    for (int k = 1; k <= 20; ++k) {
+      had = had || written(wasLive, r.CHILD[k]);
+      has = has || written(live, r.CHILD[k]);
+    }
+    if (had && !has) kept[m] = false;
+  }
+}
+
 }  // namespace
 
-std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress) {
+std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress,
+                        const ExportOptions& options) {
   std::string out;
   Exporter e{db, Writer(out), {}, {}, {}, {}, {}};
   const int inds = db.INDIVID.records(), mars = db.MARRIAGE.records();
@@ -191,6 +239,7 @@ std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progres
     e.mar.push_back(db.MAR);
     e.kept.push_back(ok);
   }
+  if (options.living != LivingPeople::kAll) hideLiving(db, options, e.ind, e.live, e.mar, e.kept);
 
   Writer& w = e.w;
   w.line(0, "HEAD");

@@ -19,10 +19,20 @@ struct Counts {
   long noteLines = 0;
 };
 
+// Which of the people presumed living go out, and how: all as stored, as
+// "Living" with no dates, places or notes, or not at all.
+enum class LivingPeople { kAll, kPrivate, kOmit };
+struct ExportOptions {
+  LivingPeople living = LivingPeople::kAll;
+  int currentYear = 0;   // what "living" is reckoned from
+};
+
 // The database (its data files open) as a GEDCOM 5.5.1 file, lineage-linked,
 // UTF-8: every live individual, every marriage that is not empty, the
-// submitter. `today` goes into the header. Reads only.
-std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress = nullptr);
+// submitter, the living kept private as `options` asks. `today` goes into
+// the header. Reads only.
+std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress = nullptr,
+                        const ExportOptions& options = {});
 
 // Everything an import will write, record by record and numbered, with what
 // did not fit.

@@ -1,13 +1,20 @@
 # Bash completion of kinledger: its options and their arguments.
 # Installed as share/bash-completion/completions/kinledger. A new option goes
-# into _kinledger_options (or _kinledger_chart_options) and, when it takes
-# arguments, into _kinledger_arguments; a test holds the two lists against
-# "kinledger --help".
+# into _kinledger_options (or the options of the command it follows, in
+# _kinledger_following) and, when it takes arguments, into
+# _kinledger_arguments; a test holds the lists against "kinledger --help".
 
 # The options that start a command; one of them goes first.
-_kinledger_options='--init --demo --check --backup --export-gedcom --import-gedcom --chart -h --help --version'
-# The options that may follow a --chart command.
-_kinledger_chart_options='--generations --paper --landscape'
+_kinledger_options='--init --demo --check --backup --export-gedcom --import-gedcom --chart --verify --relationship --duplicates -h --help --version'
+
+# The options that may follow a command.
+_kinledger_following() {
+  case $1 in
+    --chart) echo --generations --paper --landscape ;;
+    --export-gedcom) echo --living ;;
+    --verify) echo --min-parent-age --max-mother-age --father-dead-months --min-marriage-age --max-age --min-birth-gap-months ;;
+  esac
+}
 
 # The kinds of the arguments an option takes, in order: dir (a directory),
 # ged (a GEDCOM file), chart (a .pdf or .svg file), kind (a kind of chart),
@@ -19,8 +26,12 @@ _kinledger_arguments() {
     --export-gedcom) echo dir ged ;;
     --import-gedcom) echo ged dir ;;
     --chart) echo kind dir any chart ;;
+    --relationship) echo dir any any ;;
+    --duplicates) echo dir ;;
     --generations) echo any ;;
     --paper) echo paper ;;
+    --living) echo living ;;
+    --min-parent-age | --max-mother-age | --father-dead-months | --min-marriage-age | --max-age | --min-birth-gap-months) echo any ;;
   esac
 }
 
@@ -35,14 +46,14 @@ _kinledger_add() {
 _kinledger() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local -a pending=()
-  local i chart=''
+  local i command=''
   # Walk the words before the cursor: an option's arguments are taken up by
   # it, in order; what is left pending is what the cursor's word is.
   for ((i = 1; i < COMP_CWORD; i++)); do
     if ((${#pending[@]})); then
       pending=("${pending[@]:1}")
     else
-      [[ ${COMP_WORDS[i]} == --chart ]] && chart=1
+      ((i == 1)) && command=${COMP_WORDS[i]}
       read -ra pending <<<"$(_kinledger_arguments "${COMP_WORDS[i]}")"
     fi
   done
@@ -64,11 +75,12 @@ _kinledger() {
         ;;
       kind) _kinledger_add -W 'pedigree descendants' -- "$cur" ;;
       paper) _kinledger_add -W 'a4 letter a3' -- "$cur" ;;
+      living) _kinledger_add -W 'private omit' -- "$cur" ;;
     esac
   elif ((COMP_CWORD == 1)); then
     _kinledger_add -W "$_kinledger_options" -- "$cur"
-  elif [[ -n $chart ]]; then
-    _kinledger_add -W "$_kinledger_chart_options" -- "$cur"
+  elif [[ -n $command ]]; then
+    _kinledger_add -W "$(_kinledger_following "$command")" -- "$cur"
   fi
 }
 

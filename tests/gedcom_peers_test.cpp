@@ -141,5 +141,44 @@ TEST(GedcomPeers, GrampsReadsOurFilesAndWeReadItsExport) {
   }
 }
 
+// Both exports that keep the living private read into Gramps with no error
+// but its temple codes, with the people and families they hold. In 1990
+// fourteen of the demonstration family are presumed living.
+TEST(GedcomPeers, GrampsReadsTheExportsThatKeepTheLivingPrivate) {
+  if (!haveGramps()) GTEST_SKIP() << "Gramps is not installed (Debian package gramps)";
+  TempDir t;
+  const std::string k = q(KL_BINARY);
+  ASSERT_EQ(run(t, k + " --demo " + q(t.file("demo"))), 0);
+  for (const auto& [living, individuals] : {std::pair<std::string, int>{"private", 30}, {"omit", 16}}) {
+    const std::string ged = t.file(living + ".ged"), theirs = t.file(living + "-gramps.ged");
+    ASSERT_EQ(run(t, "env KINLEDGER_TODAY=1990-06-01 " + k + " --export-gedcom " + q(t.file("demo")) + " " +
+                         q(ged) + " --living " + living),
+              0);
+    const std::string home = t.file("gramps-" + living);
+    fs::create_directories(home);
+    std::string err;
+    run(t, "env HOME=" + q(home) + " GRAMPSHOME=" + q(home) + " gramps -y -q -i " + q(ged) + " -e " + q(theirs),
+        &err);
+    const std::size_t at = err.find("GEDCOM import report: ");
+    ASSERT_NE(at, std::string::npos) << living << ": " << err;
+    std::string report = err.substr(at);
+    report = report.substr(0, report.find("\nExporting"));
+    if (report.find("No errors detected") == std::string::npos) {
+      const std::string rest = report.substr(report.find("detected") + 9);
+      for (std::size_t from = 0, end; from < rest.size(); from = end + 1) {
+        end = rest.find('\n', from);
+        if (end == std::string::npos) end = rest.size();
+        const std::string line = rest.substr(from, end - from);
+        if (!line.empty()) {
+          EXPECT_EQ(line.rfind("Invalid temple code", 0), 0u) << living << ": " << line;
+        }
+      }
+    }
+    const std::string back = slurp(theirs);
+    EXPECT_EQ(count(back, "INDI"), individuals) << living;
+    EXPECT_EQ(count(back, "FAM"), 6) << living;
+  }
+}
+
 }  // namespace
 }  // namespace kl

@@ -151,9 +151,11 @@ std::string complete(const std::string& dir, const std::vector<std::string>& wor
 }
 
 TEST(BashCompletion, OffersTheOptionsOfHelp) {
-  // The words of the two lists, as the script gives them to compgen.
-  const std::string lists =
-      run("bash -c 'source \"" + completion() + "\"; echo $_kinledger_options $_kinledger_chart_options'");
+  // The words of the lists, as the script gives them to compgen: the
+  // commands and what may follow each.
+  const std::string lists = run("bash -c 'source \"" + completion() +
+                                "\"; echo $_kinledger_options; for c in $_kinledger_options; do "
+                                "_kinledger_following $c; done'");
   expectSameOptions(helpOptions(), optionNames(lists), "the bash completion");
 }
 
@@ -185,6 +187,12 @@ TEST(BashCompletion, OffersEachArgument) {
       {{"kinledger", "--chart", "pedigree", "family", "3", "t.pdf", "--paper", ""}, "a3\na4\nletter\n"},
       {{"kinledger", "--chart", "pedigree", "family", "3", "t.pdf", "--generations", ""}, ""},
       {{"kinledger", "--chart", "pedigree", "family", "3", "t.pdf", "--landscape", "--p"}, "--paper\n"},
+      {{"kinledger", "--export-gedcom", "family", "a.ged", ""}, "--living\n"},
+      {{"kinledger", "--export-gedcom", "family", "a.ged", "--living", ""}, "omit\nprivate\n"},
+      {{"kinledger", "--verify", "family", "--max-a"}, "--max-age\n"},
+      {{"kinledger", "--verify", "family", "--max-age", ""}, ""},
+      {{"kinledger", "--relationship", ""}, dirs},
+      {{"kinledger", "--relationship", "family", "3", ""}, ""},
       {{"kinledger", "--version", ""}, ""},
       {{"kinledger", "--demo", "family", ""}, ""},
   };
