@@ -344,21 +344,24 @@ struct BoxSet {
   }
 };
 BoxSet setBox(Typesetter& ts, const BoxText& t, double width, double height, double scale) {
-  Font& nameFont = ts.font(kNameSize * scale, true, false);
-  Font& detailFont = ts.font(kDetailSize * scale, false, false);
-  auto attempt = [&](Font& name, int nameLines, int detailLines) {
+  auto attempt = [&](double nameSize, double detailSize, int nameLines, int detailLines) {
     BoxSet s;
-    if (!t.name.empty()) s.name = ts.set(name, t.name, width, nameLines);
-    for (const std::string& d : t.details) s.details.push_back(ts.set(detailFont, d, width, detailLines));
+    if (!t.name.empty()) s.name = ts.set(ts.font(nameSize, true, false), t.name, width, nameLines);
+    Font& detail = ts.font(detailSize, false, false);
+    for (const std::string& d : t.details) s.details.push_back(ts.set(detail, d, width, detailLines));
     return s;
   };
-  for (const auto& [nameLines, detailLines] : {std::pair{2, 2}, std::pair{2, 1}}) {
-    BoxSet s = attempt(nameFont, nameLines, detailLines);
-    if (s.height() <= height + 1e-9) return s;
+  // Wrapped, in the page's sizes or, on a page drawn larger, smaller ones
+  // down to the least; then each event on one line.
+  for (double s = scale;; s = std::max(1.0, s - 0.1 * scale)) {
+    BoxSet set = attempt(kNameSize * s, kDetailSize * s, 2, 2);
+    if (set.height() <= height + 1e-9) return set;
+    if (s <= 1.0 + 1e-9) break;
   }
+  if (BoxSet set = attempt(kNameSize * scale, kDetailSize * scale, 2, 1); set.height() <= height + 1e-9) return set;
   BoxSet s;
   for (double size = kNameSize; size >= kNameLeast - 1e-9; size -= 0.5) {
-    s = attempt(ts.font(size * scale, true, false), 1, 1);
+    s = attempt(size * scale, kDetailSize * scale, 1, 1);
     if (!s.name.cut) break;
   }
   while (!s.details.empty() && s.height() > height + 1e-9) s.details.pop_back();
