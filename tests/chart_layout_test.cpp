@@ -498,7 +498,9 @@ TEST(ChartLayout, FanRingsHalveTheirChildsAngle) {
                            my + ux * std::sin(b.turn) + uy * std::cos(b.turn)};
         EXPECT_TRUE(inSegment(c, b, corner)) << "corner (" << sx << ", " << sy << ")";
       }
-      if (degrees == 180) EXPECT_LE(b.a1, 1e-9);
+      if (degrees == 180) {
+        EXPECT_LE(b.a1, 1e-9);
+      }
     }
     const double outer = byRin[16]->r1;
     EXPECT_GE(c.centre.x - outer, -1e-6);
