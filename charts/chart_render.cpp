@@ -375,10 +375,13 @@ void drawBoxTexts(Typesetter& ts, Batch& batch, const BoxText& t, double x, doub
   if (inner <= 0 || h <= 2 * pad) return;
   Font& foot = ts.font(kFootSize * scale, false, false);
   const bool footed = !t.rin.empty() || !t.note.empty();
-  const double room = h - 2 * pad - (footed ? foot.height : 0);
+  // A box keeps its foot line; a fan's segment gives it up first, the name
+  // and the events going before the RIN.
+  const double room = h - 2 * pad - (footed && !centred ? foot.height : 0);
   BoxSet s = setBox(ts, t, inner, room, scale);
+  const bool footFits = footed && (!centred || s.height() + foot.height <= room + 1e-9);
   double top = y + pad;
-  if (centred) top += std::max(0.0, (room - s.height() - (footed ? foot.height : 0)) / 2);
+  if (centred) top += std::max(0.0, (room - s.height() - (footFits ? foot.height : 0)) / 2);
   if (!s.name.lines.empty() && s.name.height() <= room + 1e-9) {
     ts.draw(batch, s.name, x + pad, top, inner, centred);
     top += s.name.height();
@@ -387,7 +390,7 @@ void drawBoxTexts(Typesetter& ts, Batch& batch, const BoxText& t, double x, doub
     ts.draw(batch, d, x + pad, top, inner, centred);
     top += d.height();
   }
-  if (!footed || h - 2 * pad < foot.height) return;
+  if (!footFits || h - 2 * pad < foot.height) return;
   const double footTop = centred ? top : y + h - pad - foot.height;
   if (centred) {
     ts.draw(batch, ts.set(foot, t.rin, inner, 1), x + pad, footTop, inner, true);
@@ -535,7 +538,10 @@ void drawFan(cairo_t* cr, Typesetter& ts, const Chart& c, const std::vector<BoxT
     cairo_save(cr);
     cairo_translate(cr, b.x + b.w / 2, b.y + b.h / 2);
     cairo_rotate(cr, b.turn);
-    drawBoxTexts(ts, batch, texts[i], -b.w / 2, -b.h / 2, b.w, b.h, page.scale, true);
+    // A narrow segment of an outer ring sets its type smaller, so that a
+    // name line (about 15 times the scale with its margins) still fits.
+    const double scale = std::clamp(std::min(b.h, b.w / 4) / 15, std::min(0.45, page.scale), page.scale);
+    drawBoxTexts(ts, batch, texts[i], -b.w / 2, -b.h / 2, b.w, b.h, scale, true);
     colour(cr, kInk);
     batch.show(cr);
     cairo_restore(cr);
