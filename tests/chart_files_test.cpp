@@ -390,6 +390,11 @@ TEST(ChartFiles, LongTextsWrapThenShrinkThenShowTheyAreCut) {
   EXPECT_GT(size("Johann"), size("Maximiliana") + 0.2);
   const auto width = [&](const char* word) { return words[word].x1 - words[word].x0; };
   EXPECT_LT(width("Wolfeschlegelstein"), 1.4 * width("Maximiliana")) << "not cut";
+
+  // The same boxes as an SVG document in memory: four people's boxes.
+  const SvgCount count = countFills(chart::chartSvg(c, texts, "Names"));
+  EXPECT_TRUE(count.parsed);
+  EXPECT_EQ(count.fills.at(kPersonFill), 4);
 }
 
 // The renderer refuses a sink that fails.
