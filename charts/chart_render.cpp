@@ -197,6 +197,23 @@ class Typesetter {
     if (found != f.words.end()) return found->second;
     Word w;
     w.text = std::string(text);
+    // Numbers (RINs, years) are nearly all different: put together from
+    // their digits, each shaped once; the face's digits are all one width
+    // and never kerned.
+    if (text.size() > 1 && std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+      double pen = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const Word& digit = word(f, text.substr(i, 1));
+        for (Glyph g : digit.glyphs) {
+          g.x += pen;
+          g.end += pen;
+          w.glyphs.push_back(g);
+        }
+        pen += digit.width;
+      }
+      w.width = pen;
+      return f.words.emplace(std::string(text), std::move(w)).first->second;
+    }
     pango_layout_set_text(f.layout, text.data(), static_cast<int>(text.size()));
     PangoLayoutIter* it = pango_layout_get_iter(f.layout);
     double pen = 0;
