@@ -113,22 +113,24 @@ int positive(std::string_view s, int most) {
   return n >= 1 && n <= most ? n : -1;
 }
 
-// --chart KIND DIR RIN FILE, --generations N, --paper NAME, --landscape
-// (a value also after "="). Returns how many arguments it took from argv[i]
+// --chart KIND DIR RIN FILE, --generations N, --paper NAME, --landscape,
+// --fan DEGREES, --dpi N, --blank (a value also after "="). Returns how many arguments it took from argv[i]
 // on, 0 when argv[i] is none of them, -1 with `error` set when it is wrong.
 int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& chart, std::string& error) {
   const std::string_view arg = argv[i];
   if (arg == "--chart") {
     if (i + 4 >= argc) {
-      error = "option '--chart' requires a kind (pedigree or descendants), a directory, a RIN and a file";
+      error = "option '--chart' requires a kind (pedigree, descendants or fan), a directory, a RIN and a file";
       return -1;
     }
     const std::string_view kind = argv[i + 1];
-    if (kind != "pedigree" && kind != "descendants") {
-      error = "unknown chart '" + std::string(kind) + "' (pedigree or descendants)";
+    if (kind != "pedigree" && kind != "descendants" && kind != "fan") {
+      error = "unknown chart '" + std::string(kind) + "' (pedigree, descendants or fan)";
       return -1;
     }
-    chart.kind = kind == "pedigree" ? ChartRequest::kPedigree : ChartRequest::kDescendants;
+    chart.kind = kind == "pedigree"      ? ChartRequest::kPedigree
+                 : kind == "descendants" ? ChartRequest::kDescendants
+                                         : ChartRequest::kFan;
     chart.dir = argv[i + 2];
     chart.rin = positive(argv[i + 3], 32767);
     chart.file = argv[i + 4];
@@ -141,7 +143,7 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
       return -1;
     }
     if (!isChartFile(chart.file)) {
-      error = std::string("'").append(chart.file).append("': the chart file must end in .pdf or .svg");
+      error = std::string("'").append(chart.file).append("': the chart file must end in .pdf, .svg or .png");
       return -1;
     }
     return 5;
@@ -150,7 +152,12 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
     chart.landscape = true;
     return 1;
   }
-  for (const std::string_view name : {std::string_view("--generations"), std::string_view("--paper")}) {
+  if (arg == "--blank") {
+    chart.blankGenerations = true;
+    return 1;
+  }
+  for (const std::string_view name : {std::string_view("--generations"), std::string_view("--paper"),
+                                      std::string_view("--fan"), std::string_view("--dpi")}) {
     std::string value;
     int used = 0;
     if (arg == name) {
@@ -172,6 +179,19 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
         return -1;
       }
       chart.paper = value;
+    } else if (name == "--fan") {
+      if (value != "180" && value != "360") {
+        error = "'" + value + "' is not a fan (180 or 360 degrees)";
+        return -1;
+      }
+      chart.fanDegrees = value == "180" ? 180 : 360;
+    } else if (name == "--dpi") {
+      chart.dpi = positive(value, kMostDpi);
+      if (chart.dpi < kLeastDpi) {
+        error = "'" + value + "' is not a resolution (" + std::to_string(kLeastDpi) + " to " +
+                std::to_string(kMostDpi) + " dots an inch)";
+        return -1;
+      }
     } else {
       chart.generations = positive(value, 99);
       if (chart.generations < 0) {
@@ -337,17 +357,20 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return failure("unexpected argument '" + std::string(arg) + "'");
   }
   if (chartOptions && c.action != CommandLine::kChart)
-    return failure("--generations, --paper and --landscape go with --chart");
+    return failure("--generations, --paper, --landscape, --fan, --dpi and --blank go with --chart");
   if (limitOptions && c.action != CommandLine::kVerify) return failure("the limits of the data check go with --verify");
   if (livingOption && c.action != CommandLine::kExportGedcom) return failure("--living goes with --export-gedcom");
-  if (c.action == CommandLine::kChart && c.chart.generations > (c.chart.kind == ChartRequest::kPedigree
-                                                                    ? kMostPedigreeGenerations
-                                                                    : kMostDescendantGenerations))
-    return failure("a " + std::string(c.chart.kind == ChartRequest::kPedigree ? "pedigree" : "descendant") +
-                   " chart has at most " +
-                   std::to_string(c.chart.kind == ChartRequest::kPedigree ? kMostPedigreeGenerations
-                                                                          : kMostDescendantGenerations) +
-                   " generations");
+  if (c.action == CommandLine::kChart) {
+    const ChartRequest::Kind kind = c.chart.kind;
+    const int most = kind == ChartRequest::kPedigree ? kMostPedigreeGenerations
+                     : kind == ChartRequest::kFan    ? kMostFanGenerations
+                                                     : kMostDescendantGenerations;
+    if (c.chart.generations > most)
+      return failure(std::string(kind == ChartRequest::kPedigree ? "a pedigree"
+                                 : kind == ChartRequest::kFan    ? "a fan"
+                                                                 : "a descendant") +
+                     " chart has at most " + std::to_string(most) + " generations");
+  }
   return c;
 }
 
@@ -368,11 +391,14 @@ void printUsage(std::ostream& out) {
          "                what does not fit is listed in DIR/gedcom-import.txt\n"
          "  -h, --help    show this help and exit\n"
          "      --version show the version and exit\n"
-         "  --chart pedigree|descendants DIR RIN FILE\n"
-         "                draw the pedigree or the descendants of individual RIN of\n"
-         "                the database in DIR into FILE (.pdf or .svg), with\n"
-         "                --generations N (pedigree 5, at most 12; descendants 4,\n"
-         "                at most 30), --paper a4|letter|a3 (a4) and --landscape\n"
+         "  --chart pedigree|descendants|fan DIR RIN FILE\n"
+         "                draw the pedigree, the descendants or the ancestors' fan of\n"
+         "                individual RIN of the database in DIR into FILE (.pdf,\n"
+         "                .svg or .png), with --generations N (pedigree 5, at most\n"
+         "                12; descendants 4, at most 30; fan 5, at most 8),\n"
+         "                --paper a4|letter|a3 (a4), --landscape, --fan 180|360\n"
+         "                (360), --dpi N for a PNG (150) and --blank (generations\n"
+         "                with nobody known drawn as empty boxes)\n"
          "  --living private|omit\n"
          "                with --export-gedcom: people presumed living go out as\n"
          "                \"Living\" with no dates, places or notes, or not at all\n"

@@ -1,5 +1,6 @@
 // The chart command against plain cairo: a twelve-generation pedigree
-// (4,095 people, 273 pages) and a descendant chart of 2,000 people, each
+// (4,095 people, 273 pages), a descendant chart of 2,000 people and an
+// eight-generation fan (255 segments) of the same ancestors, each
 // written whole (database read, layout, Pango texts, PDF file) beside cairo
 // drawing the same boxes, lines and texts at given places with its own
 // simple text calls and no layout, in the same run. Prints the ratios.
@@ -152,6 +153,7 @@ struct BenchChart {
     descendants((root / "descendants").string());
     pedigree = request(ChartRequest::kPedigree, "ancestors", 12);
     tree = request(ChartRequest::kDescendants, "descendants", 30);
+    fan = request(ChartRequest::kFan, "ancestors", 8);
   }
   ~BenchChart() {
     std::error_code ec;
@@ -167,7 +169,7 @@ struct BenchChart {
     return r;
   }
   fs::path root;
-  ChartRequest pedigree, tree;
+  ChartRequest pedigree, tree, fan;
 };
 
 BenchChart& bench() {
@@ -188,7 +190,8 @@ Drawn laidOut(const ChartRequest& r) {
   const chart::Paper a4 = *chart::paperNamed("a4");
   Drawn d;
   d.chart = r.kind == ChartRequest::kPedigree ? chart::layoutPedigree(family, 1, r.generations, a4)
-                                              : chart::layoutDescendants(family, 1, r.generations, a4);
+            : r.kind == ChartRequest::kFan     ? chart::layoutFan(family, 1, r.generations, r.fanDegrees, a4)
+                                               : chart::layoutDescendants(family, 1, r.generations, a4);
   d.texts = chart::boxTexts(db, d.chart);
   db.store.detach();
   return d;
@@ -262,6 +265,50 @@ void drawPlain(const Drawn& d, const std::string& path) {
   std::fclose(f);
 }
 
+// Plain cairo for a fan: each segment filled and outlined, its texts with
+// the toy calls turned as the layout says, one line under the other.
+void drawPlainFan(const Drawn& d, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const chart::Chart& c = d.chart;
+  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(toFile, f, c.paper.width, c.paper.height);
+  cairo_t* cr = cairo_create(s);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_line_width(cr, 0.6);
+  cairo_translate(cr, 30, 48);
+  for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+    const chart::Box& b = c.boxes[i];
+    cairo_new_path(cr);
+    cairo_arc(cr, c.centre.x, c.centre.y, b.r1, b.a0, b.a1);
+    if (b.generation > 1) cairo_arc_negative(cr, c.centre.x, c.centre.y, b.r0, b.a1, b.a0);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 1, 0.99, 0.94);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0.35, 0.35, 0.35);
+    cairo_stroke(cr);
+    cairo_save(cr);
+    cairo_translate(cr, b.x + b.w / 2, b.y + b.h / 2);
+    cairo_rotate(cr, b.turn);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    double y = -b.h / 2 + 8;
+    cairo_set_font_size(cr, 6);
+    cairo_move_to(cr, -b.w / 2 + 3, y);
+    cairo_show_text(cr, d.texts[i].name.c_str());
+    cairo_set_font_size(cr, 5);
+    for (const std::string& line : d.texts[i].details) {
+      y += 6;
+      cairo_move_to(cr, -b.w / 2 + 3, y);
+      cairo_show_text(cr, line.c_str());
+    }
+    cairo_move_to(cr, -b.w / 2 + 3, y + 6);
+    cairo_show_text(cr, d.texts[i].rin.c_str());
+    cairo_restore(cr);
+  }
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+  std::fclose(f);
+}
+
 void runChart(benchmark::State& state, const ChartRequest& r) {
   std::ostringstream out, err;
   for (auto _ : state) {
@@ -289,10 +336,19 @@ void BM_DescendantPlainCairo(benchmark::State& state) {
   for (auto _ : state) drawPlain(d, (bench().root / "plain.pdf").string());
 }
 
+void BM_FanChart(benchmark::State& state) { runChart(state, bench().fan); }
+void BM_FanPlainCairo(benchmark::State& state) {
+  const Drawn d = laidOut(bench().fan);
+  state.counters["boxes"] = static_cast<double>(d.chart.boxes.size());
+  for (auto _ : state) drawPlainFan(d, (bench().root / "plain.pdf").string());
+}
+
 BENCHMARK(BM_PedigreeChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PedigreePlainCairo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescendantChart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DescendantPlainCairo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FanChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FanPlainCairo)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kl
@@ -301,9 +357,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: each chart within 3x of plain cairo; each well under a second):\n");
+  std::printf("\nRatios (target: pedigree and descendants within 2x of plain cairo, the fan within 3x):\n");
   reporter.ratio("BM_PedigreeChart", "BM_PedigreePlainCairo");
   reporter.ratio("BM_DescendantChart", "BM_DescendantPlainCairo");
+  reporter.ratio("BM_FanChart", "BM_FanPlainCairo");
   benchmark::Shutdown();
   return 0;
 }

@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   kl::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: within 3x of writing the same bytes):\n");
+  std::printf("\nRatios (target: the name list within 2x, the others within 3x of writing the same bytes):\n");
   reporter.ratio("BM_NameListPrinted", "BM_NameListBytesWritten");
   reporter.ratio("BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten");
   reporter.ratio("BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten");

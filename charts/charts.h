@@ -1,4 +1,5 @@
-// Pedigree and descendant charts as PDF or SVG files, from the command line.
+// Pedigree, descendant and fan charts as PDF, SVG or PNG files, from the
+// command line.
 #pragma once
 
 #include <ostream>
@@ -7,20 +8,26 @@
 namespace kl {
 
 struct ChartRequest {
-  enum Kind { kPedigree, kDescendants };
+  enum Kind { kPedigree, kDescendants, kFan };
   Kind kind = kPedigree;
   std::string dir;          // the data directory
   int rin = 0;
-  std::string file;         // ends in .pdf or .svg
+  std::string file;         // ends in .pdf, .svg or .png
   int generations = 0;      // 0: the kind's default
   std::string paper = "a4";
   bool landscape = false;
+  int fanDegrees = 360;     // fan: 180 or 360
+  int dpi = 150;            // PNG: pixels an inch
+  bool blankGenerations = false;  // pedigree, fan: generations with nobody known drawn empty
 };
 
 inline constexpr int kPedigreeGenerations = 5, kDescendantGenerations = 4;
 inline constexpr int kMostPedigreeGenerations = 12, kMostDescendantGenerations = 30;
+inline constexpr int kFanGenerations = 5, kMostFanGenerations = 8;
+inline constexpr int kLeastDpi = 36, kMostDpi = 1200;
 
-// Whether `file` names a chart format we write (.pdf or .svg, any case).
+// Whether `file` names a chart format we write (.pdf, .svg or .png, any
+// case).
 bool isChartFile(const std::string& file);
 
 // Reads the database in request.dir without changing it and writes the

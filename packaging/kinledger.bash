@@ -10,15 +10,16 @@ _kinledger_options='--init --demo --check --backup --export-gedcom --import-gedc
 # The options that may follow a command.
 _kinledger_following() {
   case $1 in
-    --chart) echo --generations --paper --landscape ;;
+    --chart) echo --generations --paper --landscape --fan --dpi --blank ;;
     --export-gedcom) echo --living ;;
     --verify) echo --min-parent-age --max-mother-age --father-dead-months --min-marriage-age --max-age --min-birth-gap-months ;;
   esac
 }
 
 # The kinds of the arguments an option takes, in order: dir (a directory),
-# ged (a GEDCOM file), chart (a .pdf or .svg file), kind (a kind of chart),
-# paper (a paper name), any (nothing to offer).
+# ged (a GEDCOM file), chart (a .pdf, .svg or .png file), kind (a kind of
+# chart), paper (a paper name), circle (a fan's angle), living (what becomes
+# of the living), any (nothing to offer).
 _kinledger_arguments() {
   case $1 in
     --init | --demo | --check) echo dir ;;
@@ -28,7 +29,8 @@ _kinledger_arguments() {
     --chart) echo kind dir any chart ;;
     --relationship) echo dir any any ;;
     --duplicates) echo dir ;;
-    --generations) echo any ;;
+    --generations | --dpi) echo any ;;
+    --fan) echo circle ;;
     --paper) echo paper ;;
     --living) echo living ;;
     --min-parent-age | --max-mother-age | --father-dead-months | --min-marriage-age | --max-age | --min-birth-gap-months) echo any ;;
@@ -72,8 +74,10 @@ _kinledger() {
         _kinledger_add -d -- "$cur"
         _kinledger_add -f -X '!*.[pP][dD][fF]' -- "$cur"
         _kinledger_add -f -X '!*.[sS][vV][gG]' -- "$cur"
+        _kinledger_add -f -X '!*.[pP][nN][gG]' -- "$cur"
         ;;
-      kind) _kinledger_add -W 'pedigree descendants' -- "$cur" ;;
+      kind) _kinledger_add -W 'pedigree descendants fan' -- "$cur" ;;
+      circle) _kinledger_add -W '180 360' -- "$cur" ;;
       paper) _kinledger_add -W 'a4 letter a3' -- "$cur" ;;
       living) _kinledger_add -W 'private omit' -- "$cur" ;;
     esac

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -109,7 +110,9 @@ TEST(ChartFiles, PedigreePdfHasEveryNameOnOnePage) {
   const std::string pdf = demo.out.file("thomas.pdf");
   const Result r = kinledger(demo.scratch, {"--chart", "pedigree", demo.db.path(), "28", pdf});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "Wrote Pedigree of Thomas Müller Young (RIN 28): 19 boxes on 1 page to " + pdf + ".\n");
+  // Four generations hold somebody: 1 + 2 + 4 + 4 boxes (the parents of 1
+  // and 2, none for 24's unknown parents).
+  EXPECT_EQ(r.out, "Wrote Pedigree of Thomas Müller Young (RIN 28): 11 boxes on 1 page to " + pdf + ".\n");
   EXPECT_EQ(pdfPages(demo.scratch, pdf), 1);
   const std::string text = pdfText(demo.scratch, pdf);
   EXPECT_NE(text.find(" Pedigree of Thomas Müller Young (RIN 28) "), std::string::npos) << text;
@@ -120,6 +123,65 @@ TEST(ChartFiles, PedigreePdfHasEveryNameOnOnePage) {
   }
   EXPECT_NE(text.find(" b. 05 MAR 1851, Stuttgart,"), std::string::npos) << text;   // Johann's birth
   EXPECT_EQ(text.find("Wilhelm"), std::string::npos);
+
+  // Asked for blank boxes, the fifth generation comes back, all empty.
+  const Result blank = kinledger(demo.scratch, {"--chart", "pedigree", demo.db.path(), "28", pdf, "--blank"});
+  ASSERT_EQ(blank.status, 0) << blank.err;
+  EXPECT_EQ(blank.out, "Wrote Pedigree of Thomas Müller Young (RIN 28): 19 boxes on 1 page to " + pdf + ".\n");
+}
+
+// A PNG is the sheet at the asked resolution: A4 at 150 dots an inch is
+// 595.276 x 150 / 72 = 1240.2, so 1241 pixels wide, and 841.89 x 150 / 72 =
+// 1753.9, so 1754 high; turned at 72, 842 x 596. Its header says so.
+TEST(ChartFiles, PngAtTheAskedResolution) {
+  Demo demo;
+  struct Case {
+    std::vector<std::string> options;
+    unsigned width, height;
+  };
+  const Case cases[] = {
+      {{}, 1241, 1754},
+      {{"--dpi", "72", "--landscape"}, 842, 596},
+  };
+  for (const Case& k : cases) {
+    const std::string png = demo.out.file("thomas.png");
+    std::vector<std::string> args{"--chart", "fan", demo.db.path(), "28", png};
+    args.insert(args.end(), k.options.begin(), k.options.end());
+    const Result r = kinledger(demo.scratch, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string bytes = slurp(png);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+    const auto number = [&](std::size_t at) {
+      unsigned n = 0;
+      for (std::size_t i = at; i < at + 4; ++i) n = n << 8 | static_cast<unsigned char>(bytes[i]);
+      return n;
+    };
+    EXPECT_EQ(number(16), k.width);
+    EXPECT_EQ(number(20), k.height);
+  }
+}
+
+// The fan of Thomas (28) names the nine people known, upright or turned;
+// its segments are those of his pedigree: 1 + 2 + 4 + 4.
+TEST(ChartFiles, FanPdfNamesEveryAncestor) {
+  Demo demo;
+  for (const char* degrees : {"360", "180"}) {
+    SCOPED_TRACE(degrees);
+    const std::string pdf = demo.out.file("fan.pdf");
+    const Result r = kinledger(demo.scratch, {"--chart", "fan", demo.db.path(), "28", pdf, "--fan", degrees});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Wrote Ancestors of Thomas Müller Young (RIN 28): 11 boxes on 1 page to " + pdf + ".\n");
+    // pdftotext spaces out the letters of turned lines: compared without blanks.
+    const auto solid = [](std::string s) {
+      s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+      return s;
+    };
+    const std::string text = solid(pdfText(demo.scratch, pdf));
+    for (int rin : {28, 24, 10, 1, 2, 4, 5, 6, 7})
+      EXPECT_NE(text.find(solid(kDemoNames.at(rin))), std::string::npos) << "RIN " << rin << " in" << text;
+  }
 }
 
 // Friedrich (4): everyone of the family but Pierre (6) and Françoise (7);
@@ -225,20 +287,27 @@ TEST(ChartFiles, SvgHasOneBoxForEachPersonShown) {
   struct Case {
     const char* kind;
     const char* rin;
+    bool blank;
     int people, spouses, empty;
   };
-  // Pedigree of 28: nine known (see above) and ten unknown: 24's parents and
-  // the parents of 4, 5, 6 and 7. Descendants of 4: 23 people (4, 1, 8, the
-  // fourteen children of 1, the six grandchildren of 9 and 10) and 5 spouses.
+  // Pedigree of 28: nine known (see above) and two unknown, 24's parents;
+  // with blank boxes eight more, the parents of 4, 5, 6 and 7. Descendants
+  // of 4: 23 people (4, 1, 8, the fourteen children of 1, the six
+  // grandchildren of 9 and 10) and 5 spouses. The fan of 28 holds the same
+  // segments as his pedigree.
   const Case cases[] = {
-      {"pedigree", "28", 9, 0, 10},
-      {"descendants", "4", 23, 5, 0},
+      {"pedigree", "28", false, 9, 0, 2},
+      {"pedigree", "28", true, 9, 0, 10},
+      {"descendants", "4", false, 23, 5, 0},
+      {"fan", "28", false, 9, 0, 2},
   };
   Demo demo;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.kind);
     const std::string svg = demo.out.file("chart.SVG");
-    const Result r = kinledger(demo.scratch, {"--chart", k.kind, demo.db.path(), k.rin, svg});
+    std::vector<std::string> args{"--chart", k.kind, demo.db.path(), k.rin, svg};
+    if (k.blank) args.push_back("--blank");
+    const Result r = kinledger(demo.scratch, args);
     ASSERT_EQ(r.status, 0) << r.err;
     SvgCount count = countFills(slurp(svg));
     EXPECT_TRUE(count.parsed);
@@ -248,17 +317,23 @@ TEST(ChartFiles, SvgHasOneBoxForEachPersonShown) {
   }
 }
 
-// In a box 96 points wide a name is set in 7.5 points, smaller down to 5.5
-// when it must, and past that ends in an ellipsis: never cut unseen.
-TEST(ChartFiles, LongNamesShrinkOrShowTheyAreCut) {
+// In a box 96 points wide a name is set in 7.5 points: on two lines when it
+// is too long for one, and the events too while the box holds them; a box
+// too low for that sets the name smaller on one line and past that ends it
+// in an ellipsis, never cut unseen. Boxes from the top: 62 high (room for
+// everything wrapped), 38 (the name wrapped, the event on one line, cut),
+// 26 (the name alone, shrunk and cut), and 26 for a short name.
+TEST(ChartFiles, LongTextsWrapThenShrinkThenShowTheyAreCut) {
   TempDir scratch;
   chart::Chart c;
   c.paper = *chart::paperNamed("a4");
   c.pages = {chart::Page{.width = c.paper.width, .height = c.paper.height}};
-  const char* names[] = {"Ann Lee", "Johann Friedrich Müller", "Maximiliana Wolfeschlegelstein"};
+  const char* names[] = {"Johann Friedrich Müller", "Johann Friedrich Müller", "Maximiliana Wolfeschlegelstein",
+                         "Ann Lee"};
+  const double tops[] = {0, 80, 150, 190}, heights[] = {62, 38, 26, 26};
   std::vector<chart::BoxText> texts;
-  for (int i = 0; i < 3; ++i) {
-    c.boxes.push_back(chart::Box{.rin = i + 1, .x = 0, .y = 50.0 * i, .w = 96, .h = 38});
+  for (int i = 0; i < 4; ++i) {
+    c.boxes.push_back(chart::Box{.rin = i + 1, .x = 0, .y = tops[i], .w = 96, .h = heights[i]});
     texts.push_back({names[i], {"b. 05 MAR 1851, Stuttgart, Württemberg, Deutschland"}, "RIN 1", ""});
   }
   std::ofstream file(scratch.file("names.pdf"), std::ios::binary);
@@ -271,8 +346,9 @@ TEST(ChartFiles, LongNamesShrinkOrShowTheyAreCut) {
                                  error))
       << error;
   file.close();
-  // pdftotext -bbox: each word with its box. An ellipsis stands for the
-  // whole text it replaces, so that a search still finds the full name.
+  // pdftotext -bbox: each word with its box (the first of each text), on
+  // the page 30 + 18 below the top of the content area. An ellipsis stands
+  // for the whole text it replaces, so that a search still finds it.
   const Result r = run(scratch, "pdftotext", {"-bbox", scratch.file("names.pdf"), scratch.file("words.html")});
   ASSERT_EQ(r.status, 0) << r.err;
   struct Word {
@@ -280,6 +356,7 @@ TEST(ChartFiles, LongNamesShrinkOrShowTheyAreCut) {
     std::string text;
   };
   std::map<std::string, Word> words;
+  std::vector<Word> all;
   const std::string html = slurp(scratch.file("words.html"));
   for (std::size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
     Word w{};
@@ -288,21 +365,36 @@ TEST(ChartFiles, LongNamesShrinkOrShowTheyAreCut) {
     const auto open = html.find('>', at) + 1;
     w.text = html.substr(open, html.find("</word>", open) - open);
     if (!words.count(w.text)) words[w.text] = w;
+    all.push_back(w);
   }
-  for (const char* word : {"Ann", "Johann", "Müller", "Maximiliana", "Wolfeschlegelstein"})
+  for (const char* word : {"Johann", "Müller", "b.", "Deutschland", "Maximiliana", "Wolfeschlegelstein", "Ann"})
     ASSERT_TRUE(words.count(word)) << word << " in " << html;
-  const auto size = [&](const char* word) { return words[word].y1 - words[word].y0; };
-  EXPECT_GT(size("Ann"), size("Johann") + 0.2);           // shrunk to fit
-  EXPECT_GT(size("Johann"), size("Maximiliana") + 0.2);   // shrunk to the least
-  for (const auto& [text, w] : words)
+  for (const Word& w : all)
     if (w.y0 > 48) {
-      EXPECT_LE(w.x1, 30 + 96 - 3 + 0.01) << text << " runs out of its box";
+      EXPECT_LE(w.x1, 30 + 96 - 3 + 0.01) << w.text << " runs out of its box";
     }
-  // Drawn whole, the 18 letters of the surname would take about 18 / 11 of
-  // the 11 of the given name; cut and ended by "…", much less.
+  const auto size = [&](const char* word) { return words[word].y1 - words[word].y0; };
+  // The first box: the surname on the name's second line, the country on
+  // the event's second line, in the full sizes.
+  EXPECT_GT(words["Müller"].y0, words["Johann"].y1 - 1);
+  EXPECT_GT(words["Deutschland"].y0, words["b."].y1 - 1);
+  EXPECT_LT(words["Deutschland"].y1, 48 + 62);
+  EXPECT_NEAR(size("Johann"), size("Ann"), 0.01);
+  // The second: the event on one line ending in "…" that stands for the rest.
+  int lines = 0;
+  for (const Word& w : all)
+    if (w.y0 > 48 + 80 && w.y1 < 48 + 80 + 38 && w.text == "b.") ++lines;
+  EXPECT_EQ(lines, 1);
+  // The third: shrunk to the least and cut: drawn whole the 18 letters of
+  // the surname would take about 18 / 11 of the 11 of the given name.
+  EXPECT_GT(size("Johann"), size("Maximiliana") + 0.2);
   const auto width = [&](const char* word) { return words[word].x1 - words[word].x0; };
   EXPECT_LT(width("Wolfeschlegelstein"), 1.4 * width("Maximiliana")) << "not cut";
-  EXPECT_TRUE(words.count("Württemberg, Deutschland"));   // a detail line ellipsized too
+
+  // The same boxes as an SVG document in memory: four people's boxes.
+  const SvgCount count = countFills(chart::chartSvg(c, texts, "Names"));
+  EXPECT_TRUE(count.parsed);
+  EXPECT_EQ(count.fills.at(kPersonFill), 4);
 }
 
 // The renderer refuses a sink that fails.
@@ -329,11 +421,11 @@ TEST(ChartFiles, RefusalsSayWhyAndChangeNothing) {
   const Case cases[] = {
       {{"--chart", "pedigree", dir, "99", pdf}, 1, "there is no individual with RIN 99 in " + dir},
       {{"--chart", "descendants", dir, "64", pdf}, 1, "there is no individual with RIN 64"},   // deleted
-      {{"--chart", "pedigree", dir, "1", a.out.file("c.png")}, 2, "must end in .pdf or .svg"},
+      {{"--chart", "pedigree", dir, "1", a.out.file("c.gif")}, 2, "must end in .pdf, .svg or .png"},
       {{"--chart", "pedigree", dir, "1", a.out.file("missing/c.pdf")}, 2,
        "cannot write " + a.out.file("missing/c.pdf") + ": No such file or directory"},
       {{"--chart", "pedigree", a.out.file("nowhere"), "1", pdf}, 2, "cannot"},
-      {{"--chart", "family", dir, "1", pdf}, 2, "unknown chart 'family' (pedigree or descendants)"},
+      {{"--chart", "family", dir, "1", pdf}, 2, "unknown chart 'family' (pedigree, descendants or fan)"},
       {{"--chart", "pedigree", dir, "1x", pdf}, 2, "'1x' is not a RIN"},
       {{"--chart", "pedigree", dir, "0", pdf}, 2, "'0' is not a RIN"},
       {{"--chart", "pedigree", dir, "1"}, 2, "requires a kind"},
@@ -341,6 +433,15 @@ TEST(ChartFiles, RefusalsSayWhyAndChangeNothing) {
       {{"--chart", "pedigree", dir, "1", pdf, "--generations", "13"}, 2, "at most 12 generations"},
       {{"--chart", "pedigree", dir, "1", pdf, "--generations", "0"}, 2, "'0' is not a number of generations"},
       {{"--chart", "descendants", dir, "1", pdf, "--generations=31"}, 2, "at most 30 generations"},
+      {{"--chart", "fan", dir, "1", pdf, "--generations", "9"}, 2, "a fan chart has at most 8 generations"},
+      {{"--chart", "fan", dir, "1", pdf, "--fan", "270"}, 2, "'270' is not a fan (180 or 360 degrees)"},
+      {{"--chart", "pedigree", dir, "1", a.out.file("c.png"), "--dpi=20"}, 2, "'20' is not a resolution"},
+      {{"--chart", "pedigree", dir, "1", a.out.file("c.png"), "--dpi", "1201"}, 2, "'1201' is not a resolution"},
+      // Six generations of continuation pages one below the other: taller
+      // than a PNG may be at 1200 dots an inch.
+      {{"--chart", "pedigree", dir, "1", a.out.file("c.png"), "--dpi", "1200", "--generations", "6"}, 2,
+       "too large for a PNG"},
+      {{"--dpi", "100", "--check", dir}, 2, "go with --chart"},
       {{"--landscape", "--check", dir}, 2, "go with --chart"},
       {{"--chart", "pedigree", dir, "1", pdf, "--check", dir}, 2, "only one option"},
   };

@@ -96,7 +96,7 @@ bool meet(Point a, Point b, Point c, Point d) {
          std::min(a.y, b.y) <= std::max(c.y, d.y) + e && std::min(c.y, d.y) <= std::max(a.y, b.y) + e;
 }
 
-// Every page's boxes apart, each line from the edge of its first box to the
+// Every page's boxes apart (never touching), each line from the edge of its first box to the
 // edge of its second in axis-parallel segments through no box, and lines
 // from different boxes never meeting.
 void expectTidy(const Chart& c, const std::string& what) {
@@ -109,8 +109,10 @@ void expectTidy(const Chart& c, const std::string& what) {
       for (std::size_t j = i + 1; j < list.size(); ++j) {
         const Rect a = rect(c.boxes[static_cast<std::size_t>(list[i])]);
         const Rect b = rect(c.boxes[static_cast<std::size_t>(list[j])]);
-        if (a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h) {
-          ADD_FAILURE() << describe(c.boxes[static_cast<std::size_t>(list[i])]) << " overlaps "
+        // Boxes less than a point apart look as if they touched.
+        const double apart = 1;
+        if (a.x < b.x + b.w + apart && b.x < a.x + a.w + apart && a.y < b.y + b.h + apart && b.y < a.y + a.h + apart) {
+          ADD_FAILURE() << describe(c.boxes[static_cast<std::size_t>(list[i])]) << " touches "
                         << describe(c.boxes[static_cast<std::size_t>(list[j])]);
           ++overlaps;
         }
@@ -188,27 +190,30 @@ TEST(ChartLayout, PaperSizes) {
 }
 
 // Tom (1), his father John (2) and mother Mary (3); John's parents 4 and 5;
-// Mary's unknown. Three generations on the 600 x 800 sheet: five columns
-// would fit (5 x 96 + 4 x 10 = 520 <= 540; 16 x 38 + 15 x 3 = 653 <= 722),
-// three are used, each min(170, (540 - 20) / 3) = 170 wide, 180 apart,
-// centred: (540 - 530) / 2 = 5 from the left. Four
-// boxes high in the last column: 4 x 38 + 3 x 3 = 161, from (722 - 161) / 2
-// = 280.5, 41 apart; each box level with the middle of the boxes beyond it.
+// Mary's unknown. Three generations on a sheet of 522 x 570, content 462 x
+// 492: four columns fit at the least sizes (4 x 96 + 3 x 10 = 414 <= 462;
+// 8 x 38 + 7 x 3 = 325 <= 492), three are used. They fill the width at
+// 462 / (3 x 96 + 2 x 10) = 1.5 times the sizes (the height would allow
+// 492 / (4 x 38 + 3 x 3) = 3.06): boxes 144 wide, 15 apart; as high as the
+// roomy 62 x 1.5 = 93; the four rows of the last column spread over the
+// height, (492 - 4 x 93) / 3 = 40 apart, 133 from top to top; each box
+// level with the middle of the boxes beyond it.
 TEST(ChartLayout, PedigreeOfThreeGenerationsByHand) {
   MemoryFamily f;
   f.marry(1, 2, 3, {1});
   f.marry(2, 4, 5, {2});
-  const Chart c = chart::layoutPedigree(f, 1, 3, kSheet);
-  EXPECT_EQ(c.generationsPerPage, 5);
+  const Chart c = chart::layoutPedigree(f, 1, 3, Paper{522, 570});
+  EXPECT_EQ(c.generationsPerPage, 4);
   ASSERT_EQ(c.pages.size(), 1u);
+  EXPECT_NEAR(c.pages[0].scale, 1.5, 1e-9);
   ASSERT_EQ(c.boxes.size(), 7u);
-  expectBox(c, 0, 1, 5, 280.5 + 1.5 * 41, 170, 38);    // 342
-  expectBox(c, 1, 2, 185, 280.5 + 0.5 * 41, 170, 38);  // 301
-  expectBox(c, 2, 3, 185, 280.5 + 2.5 * 41, 170, 38);  // 383
-  expectBox(c, 3, 4, 365, 280.5, 170, 38);
-  expectBox(c, 4, 5, 365, 321.5, 170, 38);
-  expectBox(c, 5, 0, 365, 362.5, 170, 38);   // Mary's parents: two empty boxes
-  expectBox(c, 6, 0, 365, 403.5, 170, 38);
+  expectBox(c, 0, 1, 0, 1.5 * 133, 144, 93);
+  expectBox(c, 1, 2, 159, 0.5 * 133, 144, 93);
+  expectBox(c, 2, 3, 159, 2.5 * 133, 144, 93);
+  expectBox(c, 3, 4, 318, 0, 144, 93);
+  expectBox(c, 4, 5, 318, 133, 144, 93);
+  expectBox(c, 5, 0, 318, 266, 144, 93);   // Mary's parents: two empty boxes
+  expectBox(c, 6, 0, 318, 399, 144, 93);
   for (const Box& b : c.boxes) EXPECT_EQ(b.continuedOn, 0);
 
   // From the middle of a child's right edge, along half the gap, up or down
@@ -216,26 +221,39 @@ TEST(ChartLayout, PedigreeOfThreeGenerationsByHand) {
   ASSERT_EQ(c.lines.size(), 6u);
   EXPECT_EQ(c.lines[0].from, 0);
   EXPECT_EQ(c.lines[0].to, 1);
-  expectPoints(c.lines[0], {{175, 361}, {180, 361}, {180, 320}, {185, 320}});
-  expectPoints(c.lines[1], {{175, 361}, {180, 361}, {180, 402}, {185, 402}});
+  expectPoints(c.lines[0], {{144, 246}, {151.5, 246}, {151.5, 113}, {159, 113}});
+  expectPoints(c.lines[1], {{144, 246}, {151.5, 246}, {151.5, 379}, {159, 379}});
   EXPECT_EQ(c.lines[5].from, 2);
   EXPECT_EQ(c.lines[5].to, 6);
-  expectPoints(c.lines[5], {{355, 402}, {360, 402}, {360, 422.5}, {365, 422.5}});
+  expectPoints(c.lines[5], {{303, 379}, {310.5, 379}, {310.5, 445.5}, {318, 445.5}});
   expectTidy(c, "three generations");
 }
 
+// Generations with nobody known take no room, unless blank boxes are asked
+// for. Alone, on the 600 x 800 sheet (content 540 x 722): one box at twice
+// the sizes (the largest), as wide as the widest, 2 x 170 = 340, and 2 x 62
+// = 124 high, in the middle.
 TEST(ChartLayout, PedigreeOfOnePersonWithoutParents) {
   MemoryFamily f;
   f.people = {7};
-  const Chart alone = chart::layoutPedigree(f, 7, 1, kSheet);
-  ASSERT_EQ(alone.boxes.size(), 1u);
-  expectBox(alone, 0, 7, (540 - 170) / 2.0, (722 - 38) / 2.0, 170, 38);
-  // Two generations: his unknown parents as two empty boxes.
-  const Chart two = chart::layoutPedigree(f, 7, 2, kSheet);
+  for (int asked : {1, 2, 5}) {
+    const Chart alone = chart::layoutPedigree(f, 7, asked, kSheet);
+    ASSERT_EQ(alone.boxes.size(), 1u) << asked;
+    expectBox(alone, 0, 7, (540 - 340) / 2.0, (722 - 124) / 2.0, 340, 124);
+    EXPECT_EQ(alone.pages[0].scale, 2);
+  }
+  // Two generations of blank boxes: his unknown parents as two empty boxes.
+  chart::Style blank;
+  blank.blankGenerations = true;
+  const Chart two = chart::layoutPedigree(f, 7, 2, kSheet, blank);
   ASSERT_EQ(two.boxes.size(), 3u);
   EXPECT_EQ(two.boxes[1].rin, 0);
   EXPECT_EQ(two.boxes[2].rin, 0);
   EXPECT_EQ(two.lines.size(), 2u);
+  expectTidy(two, "blank parents");
+  // A father known and no one beyond him: two generations of five.
+  f.marry(1, 8, 0, {7});
+  EXPECT_EQ(chart::layoutPedigree(f, 7, 5, kSheet).boxes.size(), 3u);
 }
 
 // Seven generations, five a page: page 1 holds 1 to 31; each of 16 to 31
@@ -286,35 +304,40 @@ TEST(ChartLayout, PedigreeContinuesPageByPage) {
 }
 
 // Anne (1) and Bert (2) with children Carl (3) and Dora (4); Carl and Eve
-// (5) with Finn (6). Boxes 96 wide, 8 apart; rows 38 (people) and 46
-// (spouses) high, 16 apart. Bottom up: Finn, Eve and Carl at 0; Dora
-// pushed right of Carl's subtree, 96 + 8 = 104; Bert centred over Carl and
-// Dora, (48 + 152) / 2 - 48 = 52; Anne over Bert. Rows at 0, 54, 116, 170
-// and 232.
+// (5) with Finn (6). At the least sizes, boxes 96 wide and 8 apart, the tree
+// is 200 wide; rows 38 (people) and 46 (spouses) high and 16 apart, 270
+// high. On a sheet 360 x 800 (content 300 x 722) that is 1.5 times: boxes
+// 144 wide, 12 apart. Rows as high as the roomy 62 and 72 x 1.5 = 93 and
+// 108, apart at most twice 16 x 1.5: 48. The tree is then 3 x 93 + 2 x 108
+// + 4 x 48 = 687 high, in the middle of the 722. Bottom up: Finn, Eve and
+// Carl at 0; Dora pushed right of Carl's subtree, 144 + 12 = 156; Bert
+// centred over Carl and Dora, (72 + 228) / 2 - 72 = 78; Anne over Bert.
+// Rows at 0, 141, 297, 438 and 594.
 TEST(ChartLayout, DescendantsByHand) {
   MemoryFamily f;
   f.marry(1, 1, 2, {3, 4});
   f.marry(2, 3, 5, {6});
-  const Chart c = chart::layoutDescendants(f, 1, 3, kSheet);
+  const Chart c = chart::layoutDescendants(f, 1, 3, Paper{360, 800});
   ASSERT_EQ(c.boxes.size(), 6u);
-  expectBox(c, 0, 1, 52, 0, 96, 38);
-  expectBox(c, 1, 2, 52, 54, 96, 46);
+  expectBox(c, 0, 1, 78, 0, 144, 93);
+  expectBox(c, 1, 2, 78, 141, 144, 108);
   EXPECT_EQ(c.boxes[1].kind, chart::BoxKind::kSpouse);
   EXPECT_EQ(c.boxes[1].mrin, 1);
-  expectBox(c, 2, 3, 0, 116, 96, 38);
-  expectBox(c, 3, 5, 0, 170, 96, 46);
-  expectBox(c, 4, 6, 0, 232, 96, 38);
-  expectBox(c, 5, 4, 104, 116, 96, 38);
+  expectBox(c, 2, 3, 0, 297, 144, 93);
+  expectBox(c, 3, 5, 0, 438, 144, 108);
+  expectBox(c, 4, 6, 0, 594, 144, 93);
+  expectBox(c, 5, 4, 156, 297, 144, 93);
 
   ASSERT_EQ(c.lines.size(), 5u);
-  expectPoints(c.lines[0], {{100, 38}, {100, 54}});                          // Anne to Bert
-  expectPoints(c.lines[1], {{100, 100}, {100, 108}, {48, 108}, {48, 116}});  // to Carl
-  expectPoints(c.lines[2], {{48, 154}, {48, 170}});                          // Carl to Eve
-  expectPoints(c.lines[3], {{48, 216}, {48, 232}});                          // to Finn
-  expectPoints(c.lines[4], {{100, 100}, {100, 108}, {152, 108}, {152, 116}});  // to Dora
-  // 200 wide: one page, centred in the 540 of the content area.
+  expectPoints(c.lines[0], {{150, 93}, {150, 141}});                           // Anne to Bert
+  expectPoints(c.lines[1], {{150, 249}, {150, 273}, {72, 273}, {72, 297}});    // to Carl
+  expectPoints(c.lines[2], {{72, 390}, {72, 438}});                            // Carl to Eve
+  expectPoints(c.lines[3], {{72, 546}, {72, 594}});                            // to Finn
+  expectPoints(c.lines[4], {{150, 249}, {150, 273}, {228, 273}, {228, 297}});  // to Dora
   ASSERT_EQ(c.pages.size(), 1u);
-  EXPECT_NEAR(c.pages[0].originX, -170, 1e-6);
+  EXPECT_NEAR(c.pages[0].originX, 0, 1e-6);
+  EXPECT_NEAR(c.pages[0].originY, -17.5, 1e-6);
+  EXPECT_NEAR(c.pages[0].scale, 1.5, 1e-9);
   expectTidy(c, "small family");
 
   // Two generations: Carl's marriage shown, Finn not.
@@ -380,6 +403,118 @@ TEST(ChartLayout, WideDescendantsAreTiled) {
   ASSERT_EQ(sheet.pages.size(), 1u);
   EXPECT_NEAR(sheet.paper.width, 1240 + 60, 1e-6);
   EXPECT_NEAR(sheet.paper.height, 800, 1e-6);
+}
+
+// A chart smaller than the sheet grows until it fills the width or the
+// height of the content area, or its type reaches the largest size; it
+// stays inside the area and tidy. Upright and turned A4.
+TEST(ChartLayout, ChartsFillTheSheet) {
+  MemoryFamily small;
+  small.marry(1, 1, 2, {3, 4});
+  small.marry(2, 3, 5, {6});
+  for (bool turned : {false, true}) {
+    Paper paper = *chart::paperNamed("a4");
+    if (turned) std::swap(paper.width, paper.height);
+    std::vector<std::pair<std::string, Chart>> charts;
+    for (int g = 2; g <= (turned ? 4 : 5); ++g) {   // what one page holds
+      MemoryFamily f = ahnentafel((1 << g) - 1);
+      charts.emplace_back("pedigree of " + std::to_string(g), chart::layoutPedigree(f, 1, g, paper));
+    }
+    charts.emplace_back("descendants", chart::layoutDescendants(small, 1, 3, paper));
+    for (const auto& [what, c] : charts) {
+      const std::string name = what + (turned ? ", turned" : "");
+      SCOPED_TRACE(name);
+      ASSERT_EQ(c.pages.size(), 1u);
+      const chart::Page& page = c.pages[0];
+      double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+      for (const Box& b : c.boxes) {
+        left = std::min(left, b.x - page.originX);
+        top = std::min(top, b.y - page.originY);
+        right = std::max(right, b.x + b.w - page.originX);
+        bottom = std::max(bottom, b.y + b.h - page.originY);
+      }
+      EXPECT_GE(left, -1e-6);
+      EXPECT_GE(top, -1e-6);
+      EXPECT_LE(right, c.contentWidth() + 1e-6);
+      EXPECT_LE(bottom, c.contentHeight() + 1e-6);
+      const bool wide = right - left >= 0.98 * c.contentWidth();
+      const bool high = bottom - top >= 0.98 * c.contentHeight();
+      EXPECT_TRUE(wide || high || page.scale == c.style.largestScale)
+          << "uses " << right - left << " x " << bottom - top << " at " << page.scale;
+      EXPECT_GE(page.scale, 1);
+      EXPECT_LE(page.scale, c.style.largestScale);
+      expectTidy(c, name);
+    }
+  }
+}
+
+// Whether point p lies in a fan segment (with a hair's room for rounding).
+bool inSegment(const Chart& c, const Box& b, Point p) {
+  const double dx = p.x - c.centre.x, dy = p.y - c.centre.y;
+  const double r = std::hypot(dx, dy);
+  if (r < b.r0 - 1e-6 || r > b.r1 + 1e-6) return false;
+  if (b.generation == 1 && c.fanDegrees == 360) return true;
+  double a = std::atan2(dy, dx);
+  if (a < b.a0 - 1e-6) a += 2 * M_PI;
+  return a >= b.a0 - 1e-6 && a <= b.a1 + 1e-6;
+}
+
+// The fan of a full tree of five generations: the person in the middle and
+// 2, 4, 8, 16 segments a ring, each parent's half of his child's angle
+// (father first), rings meeting edge to edge; each text rectangle inside its
+// segment and turned no more than a quarter; the whole within the content
+// area. Half a fan stays above its middle.
+TEST(ChartLayout, FanRingsHalveTheirChildsAngle) {
+  MemoryFamily f = ahnentafel(31);
+  for (double degrees : {360.0, 180.0}) {
+    SCOPED_TRACE(degrees);
+    const Chart c = chart::layoutFan(f, 1, 5, degrees, *chart::paperNamed("a4"));
+    EXPECT_EQ(c.kind, chart::ChartKind::kFan);
+    ASSERT_EQ(c.boxes.size(), 31u);
+    std::map<int, const Box*> byRin;
+    for (const Box& b : c.boxes) byRin[b.rin] = &b;
+    ASSERT_EQ(byRin.size(), 31u);
+    const double span = degrees * M_PI / 180;
+    EXPECT_NEAR(byRin[1]->a1 - byRin[1]->a0, span, 1e-9);
+    for (int n = 1; n <= 15; ++n) {
+      const Box& child = *byRin[n];
+      const Box& father = *byRin[2 * n];
+      const Box& mother = *byRin[2 * n + 1];
+      EXPECT_NEAR(father.a0, child.a0, 1e-9) << n;
+      EXPECT_NEAR(father.a1, mother.a0, 1e-9) << n;
+      EXPECT_NEAR(mother.a1, child.a1, 1e-9) << n;
+      EXPECT_NEAR(father.r0, child.r1, 1e-9) << n;
+      EXPECT_EQ(father.generation, child.generation + 1);
+    }
+    for (const Box& b : c.boxes) {
+      SCOPED_TRACE("RIN " + std::to_string(b.rin));
+      EXPECT_LE(std::fabs(b.turn), M_PI / 2 + 1e-9);
+      EXPECT_GT(b.w, 0);
+      EXPECT_GT(b.h, 0);
+      const double mx = b.x + b.w / 2, my = b.y + b.h / 2;
+      for (const auto& [sx, sy] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) {
+        const double ux = sx * b.w / 2, uy = sy * b.h / 2;
+        const Point corner{mx + ux * std::cos(b.turn) - uy * std::sin(b.turn),
+                           my + ux * std::sin(b.turn) + uy * std::cos(b.turn)};
+        EXPECT_TRUE(inSegment(c, b, corner)) << "corner (" << sx << ", " << sy << ")";
+      }
+      if (degrees == 180) {
+        EXPECT_LE(b.a1, 1e-9);
+      }
+    }
+    const double outer = byRin[16]->r1;
+    EXPECT_GE(c.centre.x - outer, -1e-6);
+    EXPECT_LE(c.centre.x + outer, c.contentWidth() + 1e-6);
+    EXPECT_GE(c.centre.y - outer, -1e-6);
+    EXPECT_LE(c.centre.y + (degrees == 360 ? outer : 0), c.contentHeight() + 1e-6);
+  }
+  // Rings with nobody known take no room unless asked for; unknown parents
+  // of a known child are empty segments.
+  MemoryFamily three = ahnentafel(3);
+  EXPECT_EQ(chart::layoutFan(three, 1, 5, 360, *chart::paperNamed("a4")).boxes.size(), 3u);
+  chart::Style blank;
+  blank.blankGenerations = true;
+  EXPECT_EQ(chart::layoutFan(three, 1, 5, 360, *chart::paperNamed("a4"), blank).boxes.size(), 7u);
 }
 
 // The demonstration family read through the database: every live person's
