@@ -12,6 +12,7 @@
 
 #include "foundation/data/database.h"
 #include "foundation/data/link_check.h"
+#include "foundation/store/env.h"
 
 namespace kl {
 namespace {
@@ -29,8 +30,8 @@ std::string lower(std::string s) {
 }
 
 // The files that make up a database: data and key files, the configuration
-// and the manual. Temporary files and the journal are not part of it (the
-// lock is held and any journal rolled back before the copy).
+// and the manual. Temporary files, the journal and the commit lock file are
+// not part of it (the copy is of the committed state, any journal rolled back).
 bool belongsToDatabase(const std::string& name) {
   const std::string n = lower(name);
   if (n == "config.kld" || n == "manual.txt") return true;
@@ -38,7 +39,7 @@ bool belongsToDatabase(const std::string& name) {
   if (dot == std::string::npos) return false;
   const std::string ext = n.substr(dot + 1);
   if (ext == "dat") return true;
-  return ext.size() == 3 && ext[0] == 'k' && n != "journal.kjl" && ext != "ktp";
+  return ext.size() == 3 && ext[0] == 'k' && n != "journal.kjl" && n != "commit.klk" && ext != "ktp";
 }
 
 bool holdsDatabase(const fs::path& dir) {
@@ -51,32 +52,27 @@ bool holdsDatabase(const fs::path& dir) {
 
 std::string why(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// Copies one regular file, synced, never over an existing one.
-void copyFile(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) throw Failed(why("cannot read " + from.string()));
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    throw Failed(from.string() + " is not a regular file");
+// Copies one regular file, synced, never over an existing one. It is read
+// through `env`: the store's copy of the committed state for its own files.
+void copyFile(Env& env, const fs::path& from, const fs::path& to) {
+  std::unique_ptr<EnvFile> in;
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  std::size_t got = 0;
+  int e = env.open(from.string(), OpenMode::kRead, &in);
+  if (e == 0 && (e = in->size(&size)) == 0) {
+    buf.resize(static_cast<std::size_t>(size));
+    e = in->read(0, buf.data(), buf.size(), &got);
+    buf.resize(got);
   }
+  if (e == kErrNotRegularFile) throw Failed(from.string() + " is not a regular file");
+  if (e != 0) throw Failed("cannot read " + from.string() + ": " + std::strerror(e));
   const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (out < 0) {
-    ::close(in);
-    throw Failed(why("cannot create " + to.string()));
-  }
-  std::vector<char> buf(1 << 16);
+  if (out < 0) throw Failed(why("cannot create " + to.string()));
   bool ok = true;
   std::string problem;
-  for (;;) {
-    const ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ok = false;
-      problem = why("cannot read " + from.string());
-      break;
-    }
-    if (n == 0) break;
+  {
+    const auto n = static_cast<ssize_t>(buf.size());
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(out, buf.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
@@ -87,13 +83,11 @@ void copyFile(const fs::path& from, const fs::path& to) {
       }
       done += w;
     }
-    if (!ok) break;
   }
   if (ok && ::fsync(out) != 0) {
     ok = false;
     problem = why("cannot sync " + to.string());
   }
-  ::close(in);
   if (::close(out) != 0 && ok) {
     ok = false;
     problem = why("cannot write " + to.string());
@@ -134,15 +128,16 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     return 1;
   }
 
-  // The lock keeps the program out while the files are copied, and a crash's
-  // journal is rolled back first, so the copy holds whole units of work only.
+  // The copy is of the last committed state, also while the program runs:
+  // the store's files come from its snapshot, with a crash's journal rolled
+  // back in it, so the copy holds whole units of work only.
   Database db;
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
     throw Failed("cannot open " + file + ": error " + std::to_string(code) + " " + std::string(text));
   });
   std::string src = source.string();
   while (src.size() > 1 && src.back() == '/') src.pop_back();
-  if (!db.store.attach(src)) {
+  if (!db.store.attachSnapshot(src)) {
     err << "kinledger: cannot back up " << dir << ": " << db.error() << "\n";
     return 1;
   }
@@ -154,7 +149,7 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     for (const auto& entry : fs::directory_iterator(source)) {
       const std::string name = entry.path().filename().string();
       if (!belongsToDatabase(name) || !entry.is_regular_file(ec)) continue;
-      copyFile(entry.path(), target / name);
+      copyFile(db.store.env(), entry.path(), target / name);
       copied.push_back(target / name);
     }
     syncDirectory(target);

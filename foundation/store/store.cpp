@@ -164,6 +164,9 @@ int StoreFile::Impl::openData() {
       (size - kHeaderSize) / slot > static_cast<uint64_t>(kMaxRecords))
     return kFileDamaged;
   f->count = static_cast<int32_t>((size - kHeaderSize) / slot);
+  // The count every commit writes: a file cut (or grown) by whole records
+  // shows here.
+  if (f->header.version >= 3 && f->header.count != static_cast<uint32_t>(f->count)) return kFileDamaged;
   f->onDisk = true;
   if (legacy) {
     // Records without checksums: given theirs in memory; the file keeps its
@@ -200,6 +203,10 @@ int StoreFile::Impl::openData() {
     }
     f->keyFileCurrent = keyErr == 0;
     if (!f->keyFileCurrent) f->buildIndex();
+    if (f->keyFileCurrent) {
+      f->indexFromKeyFile = true;
+      f->checked.assign(static_cast<std::size_t>(f->count), 0);
+    }
   }
   s.openFiles[path] = f;
   data = std::move(f);
@@ -406,7 +413,8 @@ bool StoreFile::create() {
   f.header = {static_cast<uint16_t>(f.recLen), 1, detail::newFileId()};
   f.undo.headerChanged = true;
   f.keyFileCurrent = false;
-  f.stampable = true;   // a new file id: no key file can match it yet
+  f.indexFromKeyFile = false;
+  f.checked.clear();
   for (StoreFile::Impl* other : s.files)
     if (other->data.get() == &f) other->current = 0;
   return s.set(kOk), true;
@@ -425,12 +433,14 @@ bool StoreFile::get(StoreKey& key) {
   m.ensureOpen();
   FileData& f = *m.data;
   if (&key.file() != this || !f.hasKey) return m.failRead(kRecordNotFound), false;
-  const uint8_t* k = m.buffer + f.key.offset;
-  int32_t i = f.lowerBound(k, 0);
-  if (i >= f.entries() || std::memcmp(f.keyOf(f.entry(i)), k, f.key.length) != 0)
-    return m.failRead(kRecordNotFound), false;
-  m.fill(f.entry(i));
-  return true;
+  return m.guarded([&] {
+    const uint8_t* k = m.buffer + f.key.offset;
+    int32_t i = f.lowerBound(k, 0);
+    if (i >= f.entries() || std::memcmp(f.keyOf(f.entry(i)), k, f.key.length) != 0)
+      return m.failRead(kRecordNotFound), false;
+    m.fill(f.entry(i));
+    return true;
+  });
 }
 
 void StoreFile::set() {
@@ -444,14 +454,18 @@ void StoreFile::set() {
 
 bool StoreFile::next() {
   impl_->ensureOpen();
-  impl_->advance(true);
-  return impl_->store.impl().code == kOk;
+  return impl_->guarded([this] {
+    impl_->advance(true);
+    return impl_->store.impl().code == kOk;
+  });
 }
 
 bool StoreFile::previous() {
   impl_->ensureOpen();
-  impl_->advance(false);
-  return impl_->store.impl().code == kOk;
+  return impl_->guarded([this] {
+    impl_->advance(false);
+    return impl_->store.impl().code == kOk;
+  });
 }
 
 bool StoreFile::eof() {
@@ -491,6 +505,7 @@ bool StoreFile::add() {
   s.touch(f);
   f.appendRecord(m.buffer);
   f.indexInsert(f.count);
+  if (f.indexSuspect) f.rebuildIndex();
   m.current = f.count;
   return s.set(kOk), true;
 }
@@ -525,6 +540,7 @@ bool StoreFile::put() {
   std::vector<uint8_t> oldKey(f.keyOf(r), f.keyOf(r) + f.key.length);
   f.setRecord(r, m.buffer);
   f.indexMove(at, oldKey.data(), r);
+  if (f.indexSuspect) f.rebuildIndex();
   return s.set(kOk), true;
 }
 
@@ -535,8 +551,10 @@ bool StoreKey::get(int32_t n) {
   m.ensureOpen();
   FileData& f = *m.data;
   if (n < 1 || n > f.entries()) return m.failRead(kRecordNotFound), false;
-  m.fill(f.entry(n - 1));
-  return true;
+  return m.guarded([&] {
+    m.fill(f.entry(n - 1));
+    return true;
+  });
 }
 
 void StoreKey::set() {
@@ -561,12 +579,20 @@ int32_t StoreKey::records() {
 int32_t StoreKey::pointer() {
   StoreFile::Impl& m = file_.impl();
   if (!m.data || m.current < 1 || m.current > m.data->count) return 0;
-  return m.data->position(m.current) + 1;
+  return m.guarded([&] { return m.data->position(m.current) + 1; });
 }
 
 // ---- Store ----------------------------------------------------------------------------
 
-Store::Impl::Impl(Env* e) : env(e ? e : Env::posix()), fatalHandler(defaultFatal) {}
+Store::Impl::Impl(Env* e) : env(e ? e : Env::posix()), baseEnv(env), fatalHandler(defaultFatal) {}
+
+std::unique_ptr<EnvLock> Store::Impl::lockCommits(const std::string& dir) {
+  std::unique_ptr<EnvLock> held;
+  // Without it (a lock file that may not be made or written) the commit
+  // goes on: a reader then risks what it did before there were readers.
+  if (env->lockFile(detail::commitLockPath(dir), LockKind::kExclusive, &held) != 0) held.reset();
+  return held;
+}
 
 Store::Store(Env* env) : impl_(std::make_unique<Impl>(env)) {}
 
@@ -604,6 +630,7 @@ void Store::fatal(const std::string& file, int code) {
 
 bool Store::attach(const std::string& dataDirectory) {
   Impl& s = *impl_;
+  if (s.snapshot) detach();
   const std::string abs = absolutePath(dataDirectory);
   s.errorFile.clear();
   s.errorDetail.clear();
@@ -630,8 +657,17 @@ bool Store::attach(const std::string& dataDirectory) {
   s.recoveryPending = false;
   s.pendingJournal.clear();
   s.readOnlyDirectory = s.env->writable(abs) != 0;
-  if (int err = detail::recoverDirectory(*s.env, abs, s.journalFiles(), &s.errorDetail)) {
+  // Readers see that the program has the directory (and so may commit).
+  s.runningLock.reset();
+  if (s.env->lockFile(detail::commitLockPath(abs), LockKind::kRunning, &s.runningLock) != 0) s.runningLock.reset();
+  int recovered;
+  {
+    const auto commits = s.lockCommits(abs);
+    recovered = detail::recoverDirectory(*s.env, abs, s.journalFiles(), &s.errorDetail);
+  }
+  if (int err = recovered) {
     s.lock.reset();
+    s.runningLock.reset();
     s.dataDirectory.clear();
     s.absDirectory.clear();
     s.errorFile = abs == "/" ? std::string("/") + detail::kJournalName : abs + "/" + detail::kJournalName;
@@ -639,6 +675,49 @@ bool Store::attach(const std::string& dataDirectory) {
   }
   return s.set(kOk), true;
 }
+
+bool Store::attachSnapshot(const std::string& dataDirectory) {
+  Impl& s = *impl_;
+  detach();
+  const std::string abs = absolutePath(dataDirectory);
+  s.errorFile.clear();
+  s.errorDetail.clear();
+  if (int err = s.env->isDirectory(abs)) return s.set(err == ENOENT || err == ENOTDIR ? kPathNotFound : errorFromErrno(err)), false;
+  auto join = [&abs](const std::string& name) { return abs == "/" ? "/" + name : abs + "/" + name; };
+  std::vector<std::string> paths{join(detail::kJournalName)};
+  for (const StoreFile::Impl* f : s.files) {
+    if (f->durability != Durability::kJournal) continue;
+    paths.push_back(join(f->label));
+    if (f->hasKey) paths.push_back(detail::siblingPath(join(f->label), ".key"));
+  }
+  std::unique_ptr<Env> snapshot;
+  const std::string lockPath = detail::commitLockPath(abs);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // One moment: no commit writes while the files are read. Without a lock
+    // file no program has had the directory since it was made; one that
+    // appears meanwhile may have written, so the files are read again.
+    std::unique_ptr<EnvLock> shared;
+    const int err = s.env->lockFile(lockPath, LockKind::kShared, &shared);
+    s.wasRunning = s.env->lockedRunning(lockPath);
+    snapshot = detail::newSnapshotEnv(s.env, paths);
+    if (err != ENOENT || s.env->exists(lockPath) != 0) break;
+  }
+  // A journal is rolled back in the copy, as the program would on disk.
+  if (int err = detail::recoverDirectory(*snapshot, abs, s.journalFiles(), &s.errorDetail)) {
+    s.errorFile = join(detail::kJournalName);
+    return s.set(errorFromErrno(err)), false;
+  }
+  detail::sealSnapshot(*snapshot);
+  s.snapshot = std::move(snapshot);
+  s.env = s.snapshot.get();
+  s.lock = std::make_unique<EnvLock>();
+  s.dataDirectory = dataDirectory;
+  s.absDirectory = abs;
+  s.readOnlyDirectory = true;
+  return s.set(kOk), true;
+}
+
+bool Store::running() const { return impl_->snapshot && impl_->wasRunning; }
 
 void Store::detach() {
   Impl& s = *impl_;
@@ -652,8 +731,15 @@ void Store::detach() {
     }
   }
   s.lock.reset();
+  s.runningLock.reset();
   s.dataDirectory.clear();
   s.absDirectory.clear();
+  if (s.snapshot) {
+    s.env = s.baseEnv;
+    s.snapshot.reset();
+    s.wasRunning = false;
+    s.readOnlyDirectory = false;
+  }
 }
 
 void Store::rollback() {
@@ -672,7 +758,7 @@ void Store::Impl::touch(FileData& f) {
   u.header = f.header;
   u.onDisk = f.onDisk;
   u.keyFileCurrent = f.keyFileCurrent;
-  u.stampable = f.stampable;
+  u.indexFromKeyFile = f.indexFromKeyFile;
   u.index = f.index;
   if (f.legacy) {
     // The whole file is rewritten in the current form; the journal keeps its old bytes.
@@ -703,9 +789,13 @@ void Store::Impl::rollbackMemory() {
     }
     f.count = u.count;
     f.header = u.header;
-    f.index = std::move(u.index);
     f.keyFileCurrent = u.keyFileCurrent;
-    f.stampable = u.stampable;
+    if (u.indexFromKeyFile && !f.indexFromKeyFile) {
+      f.keyFileCurrent = false;
+      f.buildIndex();  // found suspect (or emptied) in the unit: from the records again
+    } else {
+      f.index = std::move(u.index);
+    }
     if (!u.onDisk) f.handle.reset();
     f.onDisk = u.onDisk;
     f.inUnit = false;
@@ -756,7 +846,6 @@ void Store::Impl::finishFile(FileData& f) {
       f.durability == Durability::kJournal) {
     if (detail::writeKeyFile(*env, f) == 0) {
       f.keyFileCurrent = true;
-      f.stampable = false;
     }
   }
   f.handle.reset();

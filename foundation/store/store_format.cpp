@@ -85,25 +85,27 @@ uint32_t crc32Portable(const void* data, std::size_t n, uint32_t crc) {
 
 // ---- data header -------------------------------------------------------------
 
-void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]) {
+void encodeHeader(const DataHeader& h, int32_t count, uint8_t out[kHeaderSize]) {
   std::memset(out, 0, kHeaderSize);
   std::memcpy(out, kDataMagic, 8);
   put16(out + 8, kDataVersion);
   put16(out + 10, h.recordLength);
   put32(out + 12, h.generation);
   put64(out + 16, h.fileId);
+  put32(out + 24, static_cast<uint32_t>(count));
   put32(out + 28, crc32(out, 28));
 }
 
 bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h) {
   if (std::memcmp(in, kDataMagic, 8) != 0) return false;
   const uint16_t version = get16(in + 8);
-  if (version != 1 && version != kDataVersion) return false;
+  if (version < 1 || version > kDataVersion) return false;
   if (get32(in + 28) != crc32(in, 28)) return false;
   h->version = version;
   h->recordLength = get16(in + 10);
   h->generation = get32(in + 12);
   h->fileId = get64(in + 16);
+  h->count = version >= 3 ? get32(in + 24) : 0;
   return h->recordLength > 0;
 }
 
@@ -119,12 +121,55 @@ void FileData::setRecord(int32_t r, const uint8_t* bytes) {
   put32(p + recLen, recordCheck(p, recLen, r));
 }
 
+void FileData::firstRead(int32_t r) const {
+  const auto i = static_cast<std::size_t>(r - 1);
+  if (i >= checked.size() || checked[i]) return;
+  checked[i] = 1;
+  const uint8_t* p = recs.at(i * slot, slot);
+  if (get32(p + recLen) != recordCheck(p, recLen, r)) indexSuspect = true;
+}
+
+void FileData::rebuildIndex() {
+  indexFromKeyFile = false;
+  indexSuspect = false;
+  checked.clear();
+  checked.shrink_to_fit();
+  buildIndex();
+  keyFileCurrent = false;
+}
+
 void FileData::appendRecord(const uint8_t* bytes) {
   std::vector<uint8_t> b(slot);
   std::memcpy(b.data(), bytes, recLen);
   put32(b.data() + recLen, recordCheck(b.data(), recLen, count + 1));
   recs.append(b.data(), slot);
   ++count;
+}
+
+uint64_t hash64(const void* data, std::size_t n, uint64_t seed) {
+  // Multiply-and-shift over eight bytes at a time (MurmurHash64A's rounds).
+  constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
+  constexpr int r = 47;
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t h = seed ^ (n * m);
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t k = get64(p);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+  }
+  if (n > 0) {
+    uint64_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k |= static_cast<uint64_t>(p[i]) << (8 * i);
+    h ^= k;
+    h *= m;
+  }
+  h ^= h >> r;
+  h *= m;
+  h ^= h >> r;
+  return h;
 }
 
 uint64_t newFileId() {
