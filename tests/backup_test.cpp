@@ -1,4 +1,4 @@
-// kinledger --backup: a checked copy of a database, taken under its lock.
+// kinledger --backup: a checked copy of a database as last committed.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -118,8 +118,7 @@ class PosixEnv final : public Env {
       ::close(fd);
       return kErrNotRegularFile;
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return closeKeepingErrno(fd);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     *file = std::make_unique<PosixFile>(fd);
     return 0;
   }

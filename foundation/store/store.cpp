@@ -300,8 +300,18 @@ std::vector<int32_t> StoreFile::damagedRecords() {
   FileData& f = *impl_->data;
   f.recs.loadAll();
   std::vector<int32_t> out;
+  if (f.count == 0) return out;
+  const uint8_t* all = f.recs.at(0, f.recs.size());
+  std::vector<uint32_t> checks(static_cast<std::size_t>(f.count));
+  detail::recordChecks(all, f.slot, f.recLen, 1, f.count, checks.data());
   for (int32_t r = 1; r <= f.count; ++r)
-    if (!f.sound(r)) out.push_back(r);
+    if (detail::get32(all + static_cast<std::size_t>(r - 1) * f.slot + f.recLen) != checks[static_cast<std::size_t>(r - 1)])
+      out.push_back(r);
+  // Every record is read now: the index from the key file is suspect when one is damaged.
+  if (f.indexFromKeyFile) {
+    f.checked.assign(f.checked.size(), 1);
+    if (!out.empty()) f.indexSuspect = true;
+  }
   return out;
 }
 int32_t StoreFile::pointer() const { return impl_->current; }
@@ -662,7 +672,10 @@ bool Store::attach(const std::string& dataDirectory) {
   if (s.env->lockFile(detail::commitLockPath(abs), LockKind::kRunning, &s.runningLock) != 0) s.runningLock.reset();
   int recovered;
   {
-    const auto commits = s.lockCommits(abs);
+    // Readers wait while a journal left by a crash is applied (none can
+    // appear meanwhile: only this holder of the directory writes one).
+    const std::string journal = abs == "/" ? std::string("/") + detail::kJournalName : abs + "/" + detail::kJournalName;
+    const auto commits = s.env->exists(journal) == ENOENT ? nullptr : s.lockCommits(abs);
     recovered = detail::recoverDirectory(*s.env, abs, s.journalFiles(), &s.errorDetail);
   }
   if (int err = recovered) {

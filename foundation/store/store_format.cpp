@@ -66,7 +66,28 @@ bool haveCrcInstruction() {
   static const bool have = __builtin_cpu_supports("sse4.2");
   return have;
 }
+// The checks of four records at once: the instruction's latency is hidden
+// by running four independent sums side by side.
+__attribute__((target("sse4.2"))) void fourChecks(const uint8_t* p, std::size_t slot, std::size_t recLen,
+                                                  int32_t r, uint32_t out[4]) {
+  uint64_t c[4];
+  for (int j = 0; j < 4; ++j) c[j] = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r + j));
+  std::size_t i = 0;
+  for (; i + 8 <= recLen; i += 8) {
+    for (int j = 0; j < 4; ++j) {
+      uint64_t v;
+      std::memcpy(&v, p + j * slot + i, 8);
+      c[j] = __builtin_ia32_crc32di(c[j], v);
+    }
+  }
+  for (int j = 0; j < 4; ++j) {
+    auto c32 = static_cast<uint32_t>(c[j]);
+    for (std::size_t k = i; k < recLen; ++k) c32 = __builtin_ia32_crc32qi(c32, p[j * slot + k]);
+    out[j] = ~c32;
+  }
+}
 #else
+void fourChecks(const uint8_t*, std::size_t, std::size_t, int32_t, uint32_t[4]) {}
 uint32_t crcInstruction(const uint8_t* p, std::size_t n, uint32_t crc) { return crcTable(p, n, crc); }
 bool haveCrcInstruction() { return false; }
 #endif
@@ -119,6 +140,14 @@ void FileData::setRecord(int32_t r, const uint8_t* bytes) {
   uint8_t* p = rec(r);
   std::memmove(p, bytes, recLen);
   put32(p + recLen, recordCheck(p, recLen, r));
+}
+
+void recordChecks(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
+                  uint32_t* out) {
+  int32_t k = 0;
+  if (haveCrcInstruction() && std::endian::native == std::endian::little)
+    for (; k + 4 <= n; k += 4) fourChecks(first + static_cast<std::size_t>(k) * slot, slot, recLen, r + k, out + k);
+  for (; k < n; ++k) out[k] = recordCheck(first + static_cast<std::size_t>(k) * slot, recLen, r + k);
 }
 
 void FileData::firstRead(int32_t r) const {

@@ -67,6 +67,10 @@ inline uint64_t maxFileSize(std::size_t recLen) {
 // The checksum stored after record `r`: of its bytes, seeded by its number,
 // so that a record moved to another place reads as damaged too.
 uint32_t recordCheck(const uint8_t* rec, std::size_t recLen, int32_t r);
+// The checks of the n records from `first` on (numbers r, r + 1, ...), each
+// `slot` bytes apart, into out[0..n).
+void recordChecks(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
+                  uint32_t* out);
 
 // Data file header, 32 bytes:
 //   0 magic(8)  8 version(2)  10 record length(2)  12 generation(4)
