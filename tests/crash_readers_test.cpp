@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -113,9 +112,11 @@ pid_t startCommitting(const std::string& dir) {
 // Every number n of "R<n>" in `text`.
 std::set<int> statesIn(const std::string& text) {
   std::set<int> found;
-  static const std::regex r("R([0-9]+)");
-  for (std::sregex_iterator it(text.begin(), text.end(), r), end; it != end; ++it)
-    found.insert(std::stoi((*it)[1]));
+  for (std::size_t i = text.find('R'); i != std::string::npos; i = text.find('R', i + 1)) {
+    std::size_t end = i + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end > i + 1) found.insert(std::stoi(text.substr(i + 1, end - i - 1)));
+  }
   return found;
 }
 
