@@ -14,6 +14,7 @@
 #include "foundation/data/database.h"
 #include "foundation/data/link_check.h"
 #include "foundation/host/atomic_file.h"
+#include "foundation/store/env.h"
 
 namespace kl {
 namespace {
@@ -31,8 +32,8 @@ std::string lower(std::string s) {
 }
 
 // The files that make up a database: data and key files, the configuration
-// and the manual. Temporary files and the journal are not part of it (the
-// lock is held and any journal rolled back before the copy).
+// and the manual. Temporary files, the journal and the commit lock file are
+// not part of it (the copy is of the committed state, any journal rolled back).
 bool belongsToDatabase(const std::string& name) {
   const std::string n = lower(name);
   if (n == "config.kld" || n == "manual.txt") return true;
@@ -40,7 +41,7 @@ bool belongsToDatabase(const std::string& name) {
   if (dot == std::string::npos) return false;
   const std::string ext = n.substr(dot + 1);
   if (ext == "dat") return true;
-  return ext.size() == 3 && ext[0] == 'k' && n != "journal.kjl" && ext != "ktp";
+  return ext.size() == 3 && ext[0] == 'k' && n != "journal.kjl" && n != "commit.klk" && ext != "ktp";
 }
 
 bool holdsDatabase(const fs::path& dir) {
@@ -51,33 +52,25 @@ bool holdsDatabase(const fs::path& dir) {
   return false;
 }
 
-std::string why(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-// Copies one regular file into a new file, synced, never over an existing one.
-void copyFile(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (in < 0) throw Failed(why("cannot read " + from.string()));
-  struct stat st {};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    throw Failed(from.string() + " is not a regular file");
+// Copies one regular file into the copy, synced, never over an existing one.
+// It is read through `env`: the store's copy of the committed state for its
+// own files.
+void copyFile(Env& env, const fs::path& from, const fs::path& to) {
+  std::unique_ptr<EnvFile> in;
+  std::vector<uint8_t> buf;
+  uint64_t size = 0;
+  std::size_t got = 0;
+  int e = env.open(from.string(), OpenMode::kRead, &in);
+  if (e == 0 && (e = in->size(&size)) == 0) {
+    buf.resize(static_cast<std::size_t>(size));
+    e = in->read(0, buf.data(), buf.size(), &got);
+    buf.resize(got);
   }
+  if (e == kErrNotRegularFile) throw Failed(from.string() + " is not a regular file");
+  if (e != 0) throw Failed("cannot read " + from.string() + ": " + std::strerror(e));
   AtomicFile out(to.string());
-  std::vector<char> buf(1 << 16);
-  std::string problem;
-  while (out.ok()) {
-    const ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      problem = why("cannot read " + from.string());
-      break;
-    }
-    if (n == 0) break;
-    out.write(buf.data(), static_cast<std::size_t>(n));
-  }
-  ::close(in);
-  if (problem.empty() && !out.commit()) problem = "cannot write " + to.string() + ": " + out.error();
-  if (!problem.empty()) throw Failed(problem);
+  out.write(buf.data(), buf.size());
+  if (!out.commit()) throw Failed("cannot write " + to.string() + ": " + out.error());
 }
 
 // The copy's configuration names the copy itself (a blank data path, as a
@@ -139,15 +132,16 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     return 1;
   }
 
-  // The lock keeps the program out while the files are copied, and a crash's
-  // journal is rolled back first, so the copy holds whole units of work only.
+  // The copy is of the last committed state, also while the program runs:
+  // the store's files come from its snapshot, with a crash's journal rolled
+  // back in it, so the copy holds whole units of work only.
   Database db;
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
     throw Failed("cannot open " + file + ": error " + std::to_string(code) + " " + std::string(text));
   });
   std::string src = source.string();
   while (src.size() > 1 && src.back() == '/') src.pop_back();
-  if (!db.store.attach(src)) {
+  if (!db.store.attachSnapshot(src)) {
     err << "kinledger: cannot back up " << dir << ": " << db.error() << "\n";
     return 1;
   }
@@ -157,7 +151,7 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     for (const auto& entry : fs::directory_iterator(source)) {
       const std::string name = entry.path().filename().string();
       if (!belongsToDatabase(name) || !entry.is_regular_file(ec)) continue;
-      copyFile(entry.path(), fs::path(copy.path()) / name);
+      copyFile(db.store.env(), entry.path(), fs::path(copy.path()) / name);
       ++files;
     }
     db.store.detach();
@@ -166,6 +160,9 @@ int backupDatabase(const std::string& dir, const std::string& dest, std::ostream
     std::ostringstream findings;
     if (checkDatabase(copy.path(), findings) != 0)
       throw Failed("the copy in " + dest + " does not check out:\n" + findings.str());
+    // Opening the copy to check it made its readers' lock file; a backup
+    // holds the database's files alone.
+    fs::remove(fs::path(copy.path()) / "commit.klk", ec);
     if (!copy.commit()) throw Failed("cannot put the copy in place as " + dest + ": " + copy.error());
   } catch (const std::exception& e) {
     db.store.detach();

@@ -96,7 +96,7 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
   }
   Database db;
   db.store.setFatalHandler([](const std::string& f, int code, std::string_view) { throw CannotOpen{f, code}; });
-  if (!db.store.attach(dir)) {
+  if (!db.store.attachSnapshot(dir)) {
     err << "kinledger: cannot read " << dir << ": " << db.error() << "\n";
     return 1;
   }

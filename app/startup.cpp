@@ -170,6 +170,8 @@ void GENELOGY(Program& p) {
     throw StartupRefused(p.db.CONFIG.name() + " holds no configuration record (" + p.db.error() +
                          "); make a new database with kinledger --init");
   }
+  // A damaged record is told, and left as it is for --check to find.
+  const bool configDamaged = !p.db.CONFIG.damagedRecords().empty();
 
   // The data directory, or the start directory when it cannot be
   // selected. The current directory stays the start directory.
@@ -206,7 +208,7 @@ void GENELOGY(Program& p) {
   // A configuration that cannot be written means a failing disk: end here.
   // One that may only be read belongs to a read-only database, which is
   // browsed as it is.
-  if (!p.db.CONFIG.put() && !(p.db.errorCode() == kAccessDenied && p.db.CONFIG.readOnly()))
+  if (!configDamaged && !p.db.CONFIG.put() && !(p.db.errorCode() == kAccessDenied && p.db.CONFIG.readOnly()))
     p.db.store.fatal(p.db.CONFIG.name(), p.db.errorCode());
 
   // The file names, the configuration closed, the data files opened
@@ -214,6 +216,7 @@ void GENELOGY(Program& p) {
   buildFileNames(p);
   p.db.CONFIG.close();
   std::vector<std::string> damaged;
+  if (configDamaged) damaged.push_back(kConfigFileName);
   for (StoreFile* f : {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY}) {
     if (!f->open()) p.db.store.fatal(failedFile(p, f->name()), p.db.errorCode());
     if (!f->damagedRecords().empty()) damaged.push_back(fs::path(f->name()).filename().string());

@@ -1,4 +1,4 @@
-// kinledger --backup: a checked copy of a database, taken under its lock.
+// kinledger --backup: a checked copy of a database as last committed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -211,16 +211,22 @@ TEST(Backup, RefusalsLeaveEverythingAsItWas) {
   EXPECT_FALSE(fs::exists(t.file("x")));
 }
 
-TEST(Backup, ADatabaseInUseIsNotCopiedHalfway) {
+// The program keeps its lock; the backup copies what it last committed.
+TEST(Backup, ADatabaseInUseIsCopiedAsLastCommitted) {
   TempDir t;
   const std::string db = t.file("family");
-  ASSERT_EQ(kinledger(t, {"--init", db}).status, 0);
-  Database open;   // the program, running on it
+  ASSERT_EQ(kinledger(t, {"--demo", db}).status, 0);
+  Database open;   // the program, running on it, in the middle of a change
   ASSERT_TRUE(open.store.attach(db));
+  open.nameFilesIn(db);
+  clearRecord(open.IND);
+  open.IND.NAME = "UNSAVED^Not yet";
+  ASSERT_TRUE(open.INDIVID.add());
   const Result r = kinledger(t, {"--backup", db, t.file("copy")});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot back up"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(t.file("copy")));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(fs::path(t.file("copy")) / "individ.dat"), slurp(fs::path(db) / "individ.dat"));
+  EXPECT_FALSE(fs::exists(fs::path(t.file("copy")) / "commit.klk"));
+  EXPECT_TRUE(open.store.commit());
 }
 
 }  // namespace

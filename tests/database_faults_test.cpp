@@ -174,7 +174,11 @@ std::string asReader(const std::string& dir, const std::function<std::string()>&
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
+    // The child must not depend on where this process runs from (a checkout
+    // in a private directory): it starts from "/", which anyone may enter.
+    if (root && chdir("/") != 0) _exit(3);
     if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (access(dir.c_str(), R_OK | X_OK) != 0) _exit(5);
     const std::string result = body();
     const ssize_t n = write(fds[1], result.data(), result.size());
     _exit(n == static_cast<ssize_t>(result.size()) ? 0 : 4);
@@ -187,6 +191,7 @@ std::string asReader(const std::string& dir, const std::function<std::string()>&
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) *skip = "cannot become the user nobody";
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 5) *skip = "the reader may not enter " + dir;
   fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
   return out;
 }
@@ -299,6 +304,36 @@ TEST(DamagedRecords, AreListedByTheCheckAndToldOnceAtStart) {
   ProgramRun runs(tmp.path(), {' ', ' ', kEsc, 'y', kEnter});
   EXPECT_EQ(runs.term.pending(), 0u);
   EXPECT_EQ(runs.refused, "");
+}
+
+// The configuration's record has the same checksum: a damaged one is told
+// at start and by the check, and left as it is rather than rewritten.
+TEST(DamagedRecords, ADamagedConfigurationIsToldAtStartAndByTheCheck) {
+  const struct {
+    const char* where;
+    uint64_t offset;
+  } flips[] = {{"in the data path", 32 + 3}, {"in the printer settings", 32 + 150}, {"in the checksum", 32 + 282 + 1}};
+  for (const auto& flip : flips) {
+    SCOPED_TRACE(flip.where);
+    test::TempDir tmp;
+    makeDatabase(tmp.path());
+    test::flipByte(tmp.file("config.kld"), flip.offset);
+    const std::vector<uint8_t> damaged = test::readBytes(tmp.file("config.kld"));
+    const Check c = check(tmp.path());
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out,
+              "Record 1 of config.kld is damaged (its checksum fails)\n"
+              "No broken links.\n"
+              "1 damaged record or key.\n");
+    {
+      ProgramRun told(tmp.path(), {' '});
+      EXPECT_EQ(told.refused, "");
+      EXPECT_TRUE(told.shows("The file config.kld has damaged records."));
+    }
+    ProgramRun runs(tmp.path(), {' ', ' ', kEsc, 'y', kEnter});
+    EXPECT_EQ(runs.term.pending(), 0u);
+    EXPECT_EQ(test::readBytes(tmp.file("config.kld")), damaged);
+  }
 }
 
 TEST(DataPath, ANulByteEndsThePathAndTheMessageShowsWhatWasTried) {

@@ -229,14 +229,18 @@ TEST(CheckDatabase, SoundBrokenAndUnreadable) {
   }
 }
 
-// Another copy of the program holds the database: the check says so and
-// reads nothing.
-TEST(CheckDatabase, DatabaseInUse) {
+// The program holds the database with a change not committed yet: the
+// check reads the committed state and says that the program is running.
+TEST(CheckDatabase, ARunningDatabaseIsCheckedAsLastCommitted) {
   Fixture f;
   soundFamily(f);
+  ASSERT_TRUE(f.p.db.store.commit());
+  ASSERT_TRUE(f.p.db.MARRIAGE.get(1));
+  f.p.db.MAR.HUSBAND = 3;   // a broken link, in memory only
+  ASSERT_TRUE(f.p.db.MARRIAGE.put());
   const DirResult r = check(f.dir.path());
-  EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.out, "Cannot check " + f.dir.path() + ": DATABASE IN USE\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "KINLEDGER is running on " + f.dir.path() + "; checked its last committed state.\nNo broken links.\n");
 }
 
 }  // namespace

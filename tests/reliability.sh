@@ -3,8 +3,9 @@
 # keys through tmux, kills and failing writes at every call of long runs,
 # damaged files, signals, kills of backups, the strace sweep over every call
 # of the program and of the commands that write files, the fuzz replay
-# with many mutations and, where clang is installed, libFuzzer on every
-# target. Prints the figures at the end; exits non-zero on any violation.
+# with many mutations, the reading commands while the program commits and,
+# where clang is installed, libFuzzer on every target. Prints the figures at
+# the end; exits non-zero on any violation.
 #
 #   tests/reliability.sh            everything, about half an hour
 #   RELIABILITY_SCALE=0.1 tests/reliability.sh   a tenth of it
@@ -35,7 +36,7 @@ phase() {   # name, log, command...
     failed=$((failed + 1))
     grep -E "Failure|Failed|violation|replay" "$logs/$log" | head -20
   fi
-  grep -E "^(monkey total|monkey under|crash|faults|damaged|backup kills|strace|fuzz|libfuzzer)[ :]" "$logs/$log" || true
+  grep -E "^(monkey total|monkey under|crash|faults|damaged|backup kills|strace|fuzz|libfuzzer|readers)[ :]" "$logs/$log" || true
 }
 
 phase "monkey" monkey KL_MONKEY_SEEDS="$(n 50)" KL_MONKEY_STEPS=2000 ./monkey_test --gtest_filter=Monkey.Seeded*
@@ -46,6 +47,7 @@ phase "signals" signals ./crash_signals_test
 phase "backups killed" backup KL_BACKUP_KILLS="$(n 200)" ./backup_test --gtest_filter=Backup.Killed*
 phase "strace sweep" strace KL_STRACE_ALL=1 KL_STRACE_EVERY="$(awk -v s="$scale" 'BEGIN { v = int(1 / s); print (v < 1 ? 1 : v) }')" ./crash_strace_test
 phase "fuzz replay" fuzz KL_FUZZ_RUNS="$(n 100)" ./fuzz_test
+phase "readers while committing" readers KL_READER_ROUNDS="$(n 100)" ./crash_readers_test
 
 # libFuzzer on every target, where clang can build it.
 fuzzed=0
@@ -88,7 +90,8 @@ kills=$(( $(sum '^crash:' '[0-9]+ kills') + $(sum '^strace:' '[0-9]+ kills') + $
 faults=$(( $(sum '^faults:' '[0-9]+ runs') + $(sum '^strace:' '[0-9]+ failed calls') ))
 damaged=$(sum '^damaged files:' '[0-9]+ runs')
 inputs=$(( $(sum '^fuzz ' '[0-9]+ inputs') + fuzzed ))
-violations=$(( $(sum '^(monkey total|crash:|faults:|strace:)' '[0-9]+ violations') + $(sum '^damaged files:' '[0-9]+ failures') ))
+violations=$(( $(sum '^(monkey total|crash:|faults:|strace:|readers:)' '[0-9]+ violations') + $(sum '^damaged files:' '[0-9]+ failures') ))
+readers=$(sum '^readers:' '[0-9]+ runs')
 
 echo
 echo "== figures"
@@ -98,6 +101,7 @@ echo "kills:            $kills"
 echo "faults injected:  $faults"
 echo "damaged starts:   $damaged"
 echo "inputs fuzzed:    $inputs"
+echo "reads while committing: $readers"
 echo "violations:       $violations"
 echo "failed phases:    $failed"
 [ "$failed" -eq 0 ] && [ "$violations" -eq 0 ]

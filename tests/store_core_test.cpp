@@ -684,6 +684,37 @@ TEST_F(StoreTest, AKeyFileThatDisagreesWithTheRecordsIsRebuilt) {
   EXPECT_NE(test::readBytes(path("individ.key")), keyFile) << "the rebuilt key is saved at close";
 }
 
+// Two copies of one database that each change a record their own way (same
+// count, same generation) never take each other's key files, though no
+// record is read to compare them.
+TEST_F(StoreTest, CopiesThatChangedApartNeverShareAKeyFile) {
+  {
+    Db d(dir);
+    d.createAll();
+    for (const char* n : {"C^1", "A^2", "B^3"}) d.person(n);
+    ASSERT_TRUE(d.db.store.commit());
+  }
+  fs::create_directory(path("copy"));
+  for (const char* name : {"individ.dat", "individ.key"}) fs::copy_file(path(name), path("copy/") + name);
+  auto rename = [](Db& d, int32_t r, const char* to) {
+    ASSERT_TRUE(d.db.INDIVID.get(r));
+    d.db.IND.NAME = to;
+    ASSERT_TRUE(d.db.INDIVID.put());
+    ASSERT_TRUE(d.db.store.commit());
+  };
+  {
+    Db here(dir), there(path("copy"));
+    rename(here, 1, "Z^1");    // here: A B Z
+    rename(there, 2, "Y^2");   // there: B C Y
+  }  // both save their key files
+  const std::vector<uint8_t> hereKey = test::readBytes(path("individ.key"));
+  test::writeBytes(path("individ.key"), test::readBytes(path("copy/individ.key")));
+  test::writeBytes(path("copy/individ.key"), hereKey);
+  Db here(dir), there(path("copy"));
+  EXPECT_EQ(namesByKey(here), (std::vector<std::string>{"A^2#2", "B^3#3", "Z^1#1"}));
+  EXPECT_EQ(namesByKey(there), (std::vector<std::string>{"B^3#3", "C^1#1", "Y^2#2"}));
+}
+
 TEST(StoreChecksum, IsCrc32c) {
   const std::string s = "123456789";
   EXPECT_EQ(detail::crc32(s.data(), s.size()), 0xE3069283u);

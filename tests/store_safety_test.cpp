@@ -194,11 +194,14 @@ TEST(StoreNames, TemporaryFilesNeverFollowALink) {
   test::writeBytes(tmp.file("target"), {'t'});
   for (const char* name : {"individ.tmp", "place.tmp", "config.tmp", "journal.kjl"}) {
     SCOPED_TRACE(name);
-    fs::create_symlink(tmp.file("target"), tmp.file(name));
+    // (A link at the journal's name when the directory is taken into use is
+    // refused as no regular file; here it is planted after.)
+    const bool journal = std::string(name) == "journal.kjl";
+    if (!journal) fs::create_symlink(tmp.file("target"), tmp.file(name));
     {
       Db d(dir);
       ASSERT_TRUE(d.db.store.attach(dir));
-      if (std::string(name) == "journal.kjl") fs::create_symlink(tmp.file("target"), tmp.file(name));
+      if (journal) fs::create_symlink(tmp.file("target"), tmp.file(name));
       d.db.CONFIG.setName(tmp.file("config.kld"));
       if (!fs::exists(tmp.file("config.kld"))) {
         ASSERT_TRUE(d.db.CONFIG.create());
@@ -222,45 +225,58 @@ TEST(StoreNames, TemporaryFilesNeverFollowALink) {
 }
 
 TEST(StoreNames, WhatIsNotARegularFileIsRefusedByName) {
+  enum Kind { kFifo, kDirectory, kLink };
   struct Case {
     const char* name;
-    bool fifo;  // else a directory
+    Kind kind;
   };
-  const Case cases[] = {{"individ.dat", true}, {"individ.key", true}, {"place.key", true},
-                        {"journal.kjl", true}, {"journal.kjl", false}, {"individ.key", false}};
+  // A link (here into another database, whose lock it would bypass) is
+  // refused like the rest, never followed.
+  const Case cases[] = {{"individ.dat", kFifo},    {"individ.key", kFifo},      {"place.key", kFifo},
+                        {"journal.kjl", kFifo},    {"journal.kjl", kDirectory}, {"individ.key", kDirectory},
+                        {"place.dat", kLink},      {"individ.key", kLink},      {"journal.kjl", kLink}};
+  const char* kinds[] = {" as a FIFO", " as a directory", " as a link"};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.fifo ? " as a FIFO" : " as a directory"));
+    SCOPED_TRACE(std::string(c.name) + kinds[c.kind]);
     test::TempDir tmp;
     const std::string dir = tmp.path();
     makeDatabase(dir);
+    fs::create_directory(tmp.file("other"));
+    makeDatabase(tmp.file("other"));
     const std::string at = tmp.file(c.name);
     fs::remove(at);
-    if (c.fifo)
+    if (c.kind == kFifo)
       ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
-    else
+    else if (c.kind == kDirectory)
       fs::create_directory(at);
+    else
+      fs::create_symlink(tmp.file("other/") + c.name, at);
     Db d(dir);
     const bool journal = std::string(c.name) == "journal.kjl";
     if (journal) {
       EXPECT_FALSE(d.db.store.attach(dir));
     } else {
       ASSERT_TRUE(d.db.store.attach(dir));
-      StoreFile& f = std::string(c.name) == "place.key" ? d.db.PLACE : d.db.INDIVID;
+      StoreFile& f = std::string(c.name).rfind("place", 0) == 0 ? d.db.PLACE : d.db.INDIVID;
       EXPECT_FALSE(f.open());
     }
     EXPECT_EQ(d.db.errorCode(), kNotRegularFile);
     EXPECT_EQ(d.db.error(), "NOT A REGULAR FILE");
-    EXPECT_EQ(d.db.store.errorFile().empty() ? d.db.INDIVID.name() : d.db.store.errorFile(), at);
+    const bool place = std::string(c.name).rfind("place", 0) == 0;
+    EXPECT_EQ(d.db.store.errorFile().empty() ? (place ? d.db.PLACE : d.db.INDIVID).name() : d.db.store.errorFile(), at);
     if (!journal) {
       try {
-        (std::string(c.name) == "place.key" ? d.db.PLACE : d.db.INDIVID).records();
+        (std::string(c.name).rfind("place", 0) == 0 ? d.db.PLACE : d.db.INDIVID).records();
         ADD_FAILURE() << "no fatal error";
       } catch (const FatalError& e) {
         EXPECT_EQ(e.file, at);
         EXPECT_EQ(e.code, kNotRegularFile);
       }
     }
-    EXPECT_EQ(fs::is_fifo(at), c.fifo) << "left as it was";
+    EXPECT_EQ(fs::symlink_status(at).type(), c.kind == kFifo ? fs::file_type::fifo
+                                             : c.kind == kDirectory ? fs::file_type::directory
+                                                                    : fs::file_type::symlink)
+        << "left as it was";
   }
 }
 
@@ -302,7 +318,7 @@ TEST(StoreNames, AFailedReadIsAReadFault) {
 
 // ---- damaged records -------------------------------------------------------------------------
 
-TEST(StoreRecords, FlippedBytesAndAppendedGarbageAreFoundByRecord) {
+TEST(StoreRecords, FlippedBytesAreFoundByRecord) {
   test::TempDir tmp;
   const std::string dir = tmp.path();
   {
@@ -323,11 +339,10 @@ TEST(StoreRecords, FlippedBytesAndAppendedGarbageAreFoundByRecord) {
   test::flipByte(tmp.file("individ.dat"), 32 + 1 * ind + 100);        // a date of record 2
   test::flipByte(tmp.file("individ.dat"), 32 + 3 * ind + 146, 0x80);  // the last byte of record 4
   test::flipByte(tmp.file("marriage.dat"), 32 + 0 * mar + 72);        // the checksum of record 1
-  test::appendBytes(tmp.file("marriage.dat"), std::string(mar, 'G')); // a whole record of garbage
   Db d(dir);
   ASSERT_TRUE(d.db.store.attach(dir));
   EXPECT_EQ(d.db.INDIVID.damagedRecords(), (std::vector<int32_t>{2, 4}));
-  EXPECT_EQ(d.db.MARRIAGE.damagedRecords(), (std::vector<int32_t>{1, 5}));
+  EXPECT_EQ(d.db.MARRIAGE.damagedRecords(), (std::vector<int32_t>{1}));
   EXPECT_EQ(d.db.PLACE.damagedRecords(), std::vector<int32_t>{});
   // Damaged records are still read as they are, and mended by a rewrite.
   ASSERT_TRUE(d.db.INDIVID.get(2));
@@ -354,7 +369,7 @@ std::vector<uint8_t> firstFormat(const std::vector<std::string>& names) {
   h.generation = 3;
   h.fileId = 0x1234;
   std::vector<uint8_t> b(detail::kHeaderSize);
-  detail::encodeHeader(h, b.data());
+  detail::encodeHeader(h, 0, b.data());
   detail::put16(b.data() + 8, 1);
   detail::put32(b.data() + 28, detail::crc32(b.data(), 28));
   for (const std::string& n : names) {
@@ -395,6 +410,89 @@ TEST(StoreRecords, AFileOfTheFirstFormatIsReadAndRewrittenAtItsFirstChange) {
   EXPECT_EQ(d.db.IND.NAME.clip(), "OLD^One");
   ASSERT_TRUE(d.db.INDIVID.get(2));
   EXPECT_EQ(d.db.IND.NAME.clip(), "NEW^Two");
+  EXPECT_TRUE(d.db.INDIVID.damagedRecords().empty());
+}
+
+// The version of a data file's header and the record count it holds.
+std::pair<uint16_t, uint32_t> versionAndCount(const std::string& path) {
+  const std::vector<uint8_t> b = test::readBytes(path);
+  return {detail::get16(b.data() + 8), detail::get32(b.data() + 24)};
+}
+
+TEST(StoreRecords, AFileCutOrGrownByWholeRecordsIsRefusedByName) {
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  makeDatabase(dir);
+  {
+    Db d(dir);
+    ASSERT_TRUE(d.db.store.attach(dir));
+    for (const char* name : {"Leeds", "York", "Hull"}) {
+      d.db.PLA.NAME = name;
+      ASSERT_TRUE(d.db.PLACE.add());
+    }
+    ASSERT_TRUE(d.db.store.commit());
+  }
+  const std::string place = tmp.file("place.dat");
+  EXPECT_EQ(versionAndCount(place), (std::pair<uint16_t, uint32_t>{3, 3}));
+  const std::vector<uint8_t> good = test::readBytes(place);
+  const std::size_t slot = 32 + 4;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> grown = good;
+  grown.insert(grown.end(), good.end() - slot, good.end());  // a copy of the last record, checksum and all
+  const Case cases[] = {{"the last record cut off", {good.begin(), good.end() - slot}},
+                        {"two records cut off", {good.begin(), good.end() - 2 * slot}},
+                        {"all records cut off", {good.begin(), good.begin() + 32}},
+                        {"a whole record appended", grown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::writeBytes(place, c.bytes);
+    Db d(dir);
+    ASSERT_TRUE(d.db.store.attach(dir));
+    EXPECT_FALSE(d.db.PLACE.open());
+    EXPECT_EQ(d.db.errorCode(), kFileDamaged);
+    try {
+      d.db.PLACE_KEY.get(1);
+      ADD_FAILURE() << "no fatal error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.file, place);
+      EXPECT_EQ(e.code, kFileDamaged);
+    }
+  }
+}
+
+TEST(StoreRecords, AFileOfTheSecondFormatIsReadAndGivenItsCountAtItsFirstChange) {
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  makeDatabase(dir);
+  // Version 2: the same, but for the count (bytes 24 to 27 were reserved, 0).
+  std::vector<uint8_t> b = test::readBytes(tmp.file("individ.dat"));
+  detail::put16(b.data() + 8, 2);
+  detail::put32(b.data() + 24, 0);
+  detail::put32(b.data() + 28, detail::crc32(b.data(), 28));
+  test::writeBytes(tmp.file("individ.dat"), b);
+  {
+    Db d(dir);
+    ASSERT_TRUE(d.db.store.attach(dir));
+    ASSERT_EQ(d.db.INDIVID.records(), 2);
+    ASSERT_TRUE(d.db.INDIVID.get(2));
+    EXPECT_EQ(d.db.IND.NAME.clip(), "B^2");
+    d.db.IND.NAME = "C^2";
+    ASSERT_TRUE(d.db.INDIVID.put());
+    d.db.store.rollback();
+    EXPECT_EQ(test::readBytes(tmp.file("individ.dat")), b) << "unchanged until a change is committed";
+    ASSERT_TRUE(d.db.INDIVID.get(2));
+    d.db.IND.NAME = "C^2";
+    ASSERT_TRUE(d.db.INDIVID.put());
+    ASSERT_TRUE(d.db.store.commit());
+  }
+  EXPECT_EQ(versionAndCount(tmp.file("individ.dat")), (std::pair<uint16_t, uint32_t>{3, 2}));
+  Db d(dir);
+  ASSERT_TRUE(d.db.store.attach(dir));
+  ASSERT_TRUE(d.db.NAME_KEY.get(2));
+  EXPECT_EQ(d.db.IND.NAME.clip(), "C^2");
   EXPECT_TRUE(d.db.INDIVID.damagedRecords().empty());
 }
 

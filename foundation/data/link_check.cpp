@@ -4,6 +4,7 @@
 // current records are put back as they were.
 #include "foundation/data/link_check.h"
 #include "foundation/data/record_rules.h"
+#include "foundation/store/env.h"
 
 #include <algorithm>
 #include <cstring>
@@ -235,8 +236,19 @@ std::vector<std::string> checkRecords(Database& db) {
     for (int32_t r : files[i]->damagedRecords())
       found.push_back(std::string("Record ") + num(r) + " of " + kDataFileNames[i] +
                       " is damaged (its checksum fails)");
-  // Each key lists every record once, in order of its key field.
+  // The configuration beside them, when there is one (a database made by
+  // --init keeps it in the data directory).
   const int code = db.errorCode();
+  if (!db.store.dataDirectory().empty() && db.store.env().exists(db.CONFIG.name()) == 0) {
+    if (!db.CONFIG.open())
+      found.push_back(std::string(kConfigFileName) + " cannot be read: error " + num(db.errorCode()) + " " +
+                      std::string(db.store.error()));
+    else
+      for (int32_t r : db.CONFIG.damagedRecords())
+        found.push_back(std::string("Record ") + num(r) + " of " + kConfigFileName + " is damaged (its checksum fails)");
+    db.CONFIG.close();
+  }
+  // Each key lists every record once, in order of its key field.
   for (StoreFile* f : {&db.INDIVID, &db.PLACE}) {
     Keep keep(*f);
     StoreKey& key = f->key();
@@ -279,7 +291,7 @@ int checkDatabase(const std::string& directory, std::ostream& out) {
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view) {
     throw CannotRead{file, code};
   });
-  if (!db.store.attach(dir)) {
+  if (!db.store.attachSnapshot(dir)) {
     if (db.errorCode() == kJournalInvalid) {
       out << "Cannot check " << dir << ": " << db.store.errorFile() << " cannot be used: "
           << db.store.errorDetail() << ". Nothing was changed; see \"An invalid journal\" in the manual.\n";
@@ -290,6 +302,8 @@ int checkDatabase(const std::string& directory, std::ostream& out) {
     }
     return 2;
   }
+  if (db.store.running())
+    out << "KINLEDGER is running on " << dir << "; checked its last committed state.\n";
   db.nameFilesIn(dir);
   for (StoreFile* file : db.dataFiles()) {
     if (!file->open()) {

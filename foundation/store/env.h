@@ -32,6 +32,14 @@ class EnvLock {
   virtual ~EnvLock() = default;
 };
 
+// The locks on a data directory's commit lock file, which readers and the
+// program's commits share (see Env::lockFile).
+enum class LockKind {
+  kShared,     // a reader loading the files: waits while a commit writes them
+  kExclusive,  // a commit writing the files: waits while readers load them
+  kRunning,    // held by the program for as long as it has the directory
+};
+
 enum class OpenMode {
   kRead,       // existing file, read only
   kReadWrite,  // existing file
@@ -42,13 +50,14 @@ enum class OpenMode {
 };
 
 // Not a system errno: open() found something other than a regular file
-// (a directory, a FIFO, a device) and did not use it.
+// (a directory, a FIFO, a device, a symbolic link) and did not use it.
 inline constexpr int kErrNotRegularFile = 0x10001;
 
 class Env {
  public:
   virtual ~Env() = default;
-  // Opens only regular files, without waiting on a FIFO or a device.
+  // Opens only regular files, never through a symbolic link, without
+  // waiting on a FIFO or a device.
   virtual int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) = 0;
   // Makes the creation, renaming and removal of entries in `dir` durable.
   virtual int syncDirectory(const std::string& dir) = 0;
@@ -63,6 +72,20 @@ class Env {
   // An exclusive lock on directory `dir`, without waiting: EWOULDBLOCK when
   // another open holds it (a second lock in the same process conflicts too).
   virtual int lockDirectory(const std::string& dir, std::unique_ptr<EnvLock>* lock) = 0;
+  // A lock of `kind` on the lock file `path`, waiting for kShared and
+  // kExclusive; kRunning does not wait. The file is made when missing (if
+  // it may be), but not for kShared: a reader makes nothing. An environment
+  // without other processes holds nothing and succeeds.
+  virtual int lockFile(const std::string& path, LockKind kind, std::unique_ptr<EnvLock>* lock) {
+    (void)path, (void)kind;
+    lock->reset();
+    return 0;
+  }
+  // Whether someone else holds kRunning on `path`.
+  virtual bool lockedRunning(const std::string& path) {
+    (void)path;
+    return false;
+  }
 
   // The real file system; lives for the whole program.
   static Env* posix();
@@ -85,6 +108,10 @@ class EnvWrapper : public Env {
   int lockDirectory(const std::string& dir, std::unique_ptr<EnvLock>* lock) override {
     return target_->lockDirectory(dir, lock);
   }
+  int lockFile(const std::string& path, LockKind kind, std::unique_ptr<EnvLock>* lock) override {
+    return target_->lockFile(path, kind, lock);
+  }
+  bool lockedRunning(const std::string& path) override { return target_->lockedRunning(path); }
 
  private:
   Env* target_;

@@ -91,32 +91,34 @@ class PosixLock final : public EnvLock {
 class PosixEnv final : public Env {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
-    // Not blocking: a FIFO in a file's place must not hang the open. The
-    // journal and temporary files (kTruncate) are the store's own and are
-    // never followed through a link, which could write outside the folder.
-    int flags = O_CLOEXEC | O_NONBLOCK;
+    // Not blocking: a FIFO in a file's place must not hang the open; the
+    // type is checked before any read. No file of the store is followed
+    // through a link: a link could lead into another database, past its
+    // lock, or make a write land outside the folder.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     switch (mode) {
       case OpenMode::kRead: flags |= O_RDONLY; break;
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kCreate: flags |= O_RDWR | O_CREAT; break;
-      case OpenMode::kTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
-      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+      case OpenMode::kTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
     }
-    // Non-blocking, so that a FIFO or a device cannot hang the open; the
-    // type is checked before any read.
-    flags |= O_NONBLOCK;
     int fd;
     do fd = ::open(path.c_str(), flags, 0644);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return errno;
+    if (fd < 0) {
+      const int err = errno;
+      struct stat st {};
+      if (err == ELOOP && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return kErrNotRegularFile;
+      return err;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) return closeKeepingErrno(fd);
     if (!S_ISREG(st.st_mode)) {   // a directory, FIFO or device is no file of ours
       ::close(fd);
       return kErrNotRegularFile;
     }
-    const int fl = ::fcntl(fd, F_GETFL);
-    if (fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) return closeKeepingErrno(fd);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     *file = std::make_unique<PosixFile>(fd);
     return 0;
   }
@@ -165,6 +167,63 @@ class PosixEnv final : public Env {
     }
     *lock = std::make_unique<PosixLock>(fd);
     return 0;
+  }
+
+  // Open-file-description locks on one byte each: byte 0 is the commit lock
+  // (shared by readers, exclusive for a commit), byte 1 marks the program
+  // that has the directory. They conflict between two opens in one process
+  // too, and go with the process.
+  int lockFile(const std::string& path, LockKind kind, std::unique_ptr<EnvLock>* lock) override {
+    int fd = openLockFile(path, kind != LockKind::kShared);
+    if (fd < 0) return errno;
+    struct flock fl {};
+    fl.l_type = kind == LockKind::kExclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kind == LockKind::kRunning ? 1 : 0;
+    fl.l_len = 1;
+    const int cmd = kind == LockKind::kRunning ? F_OFD_SETLK : F_OFD_SETLKW;
+    while (::fcntl(fd, cmd, &fl) != 0) {
+      if (errno == EINTR) continue;
+      return closeKeepingErrno(fd);
+    }
+    *lock = std::make_unique<PosixLock>(fd);
+    return 0;
+  }
+
+  bool lockedRunning(const std::string& path) override {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+  }
+
+ private:
+  // The lock file for writing (made when missing, if `create`), else for
+  // reading; -1 with errno when neither, or when it is no regular file.
+  static int openLockFile(const std::string& path, bool create) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDWR | (create ? O_CREAT : 0) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      do fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+    }
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      errno = kErrNotRegularFile;
+      return -1;
+    }
+    return fd;
   }
 };
 

@@ -166,6 +166,9 @@ int StoreFile::Impl::openData() {
       (size - kHeaderSize) / slot > static_cast<uint64_t>(kMaxRecords))
     return kFileDamaged;
   f->count = static_cast<int32_t>((size - kHeaderSize) / slot);
+  // The count every commit writes: a file cut (or grown) by whole records
+  // shows here.
+  if (f->header.version >= 3 && f->header.count != static_cast<uint32_t>(f->count)) return kFileDamaged;
   f->onDisk = true;
   if (legacy) {
     // Records without checksums: given theirs in memory; the file keeps its
@@ -202,6 +205,10 @@ int StoreFile::Impl::openData() {
     }
     f->keyFileCurrent = keyErr == 0;
     if (!f->keyFileCurrent) f->buildIndex();
+    if (f->keyFileCurrent) {
+      f->indexFromKeyFile = true;
+      f->checked.assign(static_cast<std::size_t>(f->count), 0);
+    }
   }
   s.openFiles[path] = f;
   data = std::move(f);
@@ -295,8 +302,18 @@ std::vector<int32_t> StoreFile::damagedRecords() {
   FileData& f = *impl_->data;
   f.recs.loadAll();
   std::vector<int32_t> out;
+  if (f.count == 0) return out;
+  const uint8_t* all = f.recs.at(0, f.recs.size());
+  std::vector<uint32_t> checks(static_cast<std::size_t>(f.count));
+  detail::recordChecks(all, f.slot, f.recLen, 1, f.count, checks.data());
   for (int32_t r = 1; r <= f.count; ++r)
-    if (!f.sound(r)) out.push_back(r);
+    if (detail::get32(all + static_cast<std::size_t>(r - 1) * f.slot + f.recLen) != checks[static_cast<std::size_t>(r - 1)])
+      out.push_back(r);
+  // Every record is read now: the index from the key file is suspect when one is damaged.
+  if (f.indexFromKeyFile) {
+    f.checked.assign(f.checked.size(), 1);
+    if (!out.empty()) f.indexSuspect = true;
+  }
   return out;
 }
 int32_t StoreFile::pointer() const { return impl_->current; }
@@ -408,7 +425,8 @@ bool StoreFile::create() {
   f.header = {static_cast<uint16_t>(f.recLen), 1, detail::newFileId()};
   f.undo.headerChanged = true;
   f.keyFileCurrent = false;
-  f.stampable = true;   // a new file id: no key file can match it yet
+  f.indexFromKeyFile = false;
+  f.checked.clear();
   for (StoreFile::Impl* other : s.files)
     if (other->data.get() == &f) other->current = 0;
   return s.set(kOk), true;
@@ -427,12 +445,14 @@ bool StoreFile::get(StoreKey& key) {
   m.ensureOpen();
   FileData& f = *m.data;
   if (&key.file() != this || !f.hasKey) return m.failRead(kRecordNotFound), false;
-  const uint8_t* k = m.buffer + f.key.offset;
-  int32_t i = f.lowerBound(k, 0);
-  if (i >= f.entries() || std::memcmp(f.keyOf(f.entry(i)), k, f.key.length) != 0)
-    return m.failRead(kRecordNotFound), false;
-  m.fill(f.entry(i));
-  return true;
+  return m.guarded([&] {
+    const uint8_t* k = m.buffer + f.key.offset;
+    int32_t i = f.lowerBound(k, 0);
+    if (i >= f.entries() || std::memcmp(f.keyOf(f.entry(i)), k, f.key.length) != 0)
+      return m.failRead(kRecordNotFound), false;
+    m.fill(f.entry(i));
+    return true;
+  });
 }
 
 void StoreFile::set() {
@@ -446,14 +466,18 @@ void StoreFile::set() {
 
 bool StoreFile::next() {
   impl_->ensureOpen();
-  impl_->advance(true);
-  return impl_->store.impl().code == kOk;
+  return impl_->guarded([this] {
+    impl_->advance(true);
+    return impl_->store.impl().code == kOk;
+  });
 }
 
 bool StoreFile::previous() {
   impl_->ensureOpen();
-  impl_->advance(false);
-  return impl_->store.impl().code == kOk;
+  return impl_->guarded([this] {
+    impl_->advance(false);
+    return impl_->store.impl().code == kOk;
+  });
 }
 
 bool StoreFile::eof() {
@@ -493,6 +517,7 @@ bool StoreFile::add() {
   s.touch(f);
   f.appendRecord(m.buffer);
   f.indexInsert(f.count);
+  if (f.indexSuspect) f.rebuildIndex();
   m.current = f.count;
   return s.set(kOk), true;
 }
@@ -527,6 +552,7 @@ bool StoreFile::put() {
   std::vector<uint8_t> oldKey(f.keyOf(r), f.keyOf(r) + f.key.length);
   f.setRecord(r, m.buffer);
   f.indexMove(at, oldKey.data(), r);
+  if (f.indexSuspect) f.rebuildIndex();
   return s.set(kOk), true;
 }
 
@@ -537,8 +563,10 @@ bool StoreKey::get(int32_t n) {
   m.ensureOpen();
   FileData& f = *m.data;
   if (n < 1 || n > f.entries()) return m.failRead(kRecordNotFound), false;
-  m.fill(f.entry(n - 1));
-  return true;
+  return m.guarded([&] {
+    m.fill(f.entry(n - 1));
+    return true;
+  });
 }
 
 void StoreKey::set() {
@@ -563,12 +591,20 @@ int32_t StoreKey::records() {
 int32_t StoreKey::pointer() {
   StoreFile::Impl& m = file_.impl();
   if (!m.data || m.current < 1 || m.current > m.data->count) return 0;
-  return m.data->position(m.current) + 1;
+  return m.guarded([&] { return m.data->position(m.current) + 1; });
 }
 
 // ---- Store ----------------------------------------------------------------------------
 
-Store::Impl::Impl(Env* e) : env(e ? e : Env::posix()), fatalHandler(defaultFatal) {}
+Store::Impl::Impl(Env* e) : env(e ? e : Env::posix()), baseEnv(env), fatalHandler(defaultFatal) {}
+
+std::unique_ptr<EnvLock> Store::Impl::lockCommits(const std::string& dir) {
+  std::unique_ptr<EnvLock> held;
+  // Without it (a lock file that may not be made or written) the commit
+  // goes on: a reader then risks what it did before there were readers.
+  if (env->lockFile(detail::commitLockPath(dir), LockKind::kExclusive, &held) != 0) held.reset();
+  return held;
+}
 
 Store::Store(Env* env) : impl_(std::make_unique<Impl>(env)) {}
 
@@ -606,6 +642,7 @@ void Store::fatal(const std::string& file, int code) {
 
 bool Store::attach(const std::string& dataDirectory) {
   Impl& s = *impl_;
+  if (s.snapshot) detach();
   const std::string abs = absolutePath(dataDirectory);
   s.errorFile.clear();
   s.errorDetail.clear();
@@ -631,8 +668,20 @@ bool Store::attach(const std::string& dataDirectory) {
   s.recoveryPending = false;
   s.pendingJournal.clear();
   s.readOnlyDirectory = s.env->writable(abs) != 0;
-  if (int err = detail::recoverDirectory(*s.env, abs, s.journalFiles(), &s.errorDetail)) {
+  // Readers see that the program has the directory (and so may commit).
+  s.runningLock.reset();
+  if (s.env->lockFile(detail::commitLockPath(abs), LockKind::kRunning, &s.runningLock) != 0) s.runningLock.reset();
+  int recovered;
+  {
+    // Readers wait while a journal left by a crash is applied (none can
+    // appear meanwhile: only this holder of the directory writes one).
+    const std::string journal = abs == "/" ? std::string("/") + detail::kJournalName : abs + "/" + detail::kJournalName;
+    const auto commits = s.env->exists(journal) == ENOENT ? nullptr : s.lockCommits(abs);
+    recovered = detail::recoverDirectory(*s.env, abs, s.journalFiles(), &s.errorDetail);
+  }
+  if (int err = recovered) {
     s.lock.reset();
+    s.runningLock.reset();
     s.dataDirectory.clear();
     s.absDirectory.clear();
     s.errorFile = joinPath(abs, detail::kJournalName);
@@ -640,6 +689,49 @@ bool Store::attach(const std::string& dataDirectory) {
   }
   return s.set(kOk), true;
 }
+
+bool Store::attachSnapshot(const std::string& dataDirectory) {
+  Impl& s = *impl_;
+  detach();
+  const std::string abs = absolutePath(dataDirectory);
+  s.errorFile.clear();
+  s.errorDetail.clear();
+  if (int err = s.env->isDirectory(abs)) return s.set(err == ENOENT || err == ENOTDIR ? kPathNotFound : errorFromErrno(err)), false;
+  auto join = [&abs](const std::string& name) { return abs == "/" ? "/" + name : abs + "/" + name; };
+  std::vector<std::string> paths{join(detail::kJournalName)};
+  for (const StoreFile::Impl* f : s.files) {
+    if (f->durability != Durability::kJournal) continue;
+    paths.push_back(join(f->label));
+    if (f->hasKey) paths.push_back(detail::siblingPath(join(f->label), ".key"));
+  }
+  std::unique_ptr<Env> snapshot;
+  const std::string lockPath = detail::commitLockPath(abs);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // One moment: no commit writes while the files are read. Without a lock
+    // file no program has had the directory since it was made; one that
+    // appears meanwhile may have written, so the files are read again.
+    std::unique_ptr<EnvLock> shared;
+    const int err = s.env->lockFile(lockPath, LockKind::kShared, &shared);
+    s.wasRunning = s.env->lockedRunning(lockPath);
+    snapshot = detail::newSnapshotEnv(s.env, paths);
+    if (err != ENOENT || s.env->exists(lockPath) != 0) break;
+  }
+  // A journal is rolled back in the copy, as the program would on disk.
+  if (int err = detail::recoverDirectory(*snapshot, abs, s.journalFiles(), &s.errorDetail)) {
+    s.errorFile = join(detail::kJournalName);
+    return s.set(errorFromErrno(err)), false;
+  }
+  detail::sealSnapshot(*snapshot);
+  s.snapshot = std::move(snapshot);
+  s.env = s.snapshot.get();
+  s.lock = std::make_unique<EnvLock>();
+  s.dataDirectory = dataDirectory;
+  s.absDirectory = abs;
+  s.readOnlyDirectory = true;
+  return s.set(kOk), true;
+}
+
+bool Store::running() const { return impl_->snapshot && impl_->wasRunning; }
 
 void Store::detach() {
   Impl& s = *impl_;
@@ -653,8 +745,15 @@ void Store::detach() {
     }
   }
   s.lock.reset();
+  s.runningLock.reset();
   s.dataDirectory.clear();
   s.absDirectory.clear();
+  if (s.snapshot) {
+    s.env = s.baseEnv;
+    s.snapshot.reset();
+    s.wasRunning = false;
+    s.readOnlyDirectory = false;
+  }
 }
 
 void Store::rollback() {
@@ -673,7 +772,7 @@ void Store::Impl::touch(FileData& f) {
   u.header = f.header;
   u.onDisk = f.onDisk;
   u.keyFileCurrent = f.keyFileCurrent;
-  u.stampable = f.stampable;
+  u.indexFromKeyFile = f.indexFromKeyFile;
   u.index = f.index;
   if (f.legacy) {
     // The whole file is rewritten in the current form; the journal keeps its old bytes.
@@ -704,9 +803,13 @@ void Store::Impl::rollbackMemory() {
     }
     f.count = u.count;
     f.header = u.header;
-    f.index = std::move(u.index);
     f.keyFileCurrent = u.keyFileCurrent;
-    f.stampable = u.stampable;
+    if (u.indexFromKeyFile && !f.indexFromKeyFile) {
+      f.keyFileCurrent = false;
+      f.buildIndex();  // found suspect (or emptied) in the unit: from the records again
+    } else {
+      f.index = std::move(u.index);
+    }
     if (!u.onDisk) f.handle.reset();
     f.onDisk = u.onDisk;
     f.inUnit = false;
@@ -757,7 +860,6 @@ void Store::Impl::finishFile(FileData& f) {
       f.durability == Durability::kJournal) {
     if (detail::writeKeyFile(*env, f) == 0) {
       f.keyFileCurrent = true;
-      f.stampable = false;
     }
   }
   f.handle.reset();

@@ -156,6 +156,15 @@ class Store {
   // (by their labels) or belongs to other files is kJournalInvalid and is
   // left as it is. Closes files of a previous data directory first.
   bool attach(const std::string& dataDirectory);
+  // For commands that only read: the last committed state of the database
+  // in `dataDirectory`, also while the program has it. Its data and key
+  // files are read into memory under the shared commit lock (which commits
+  // respect), a journal left on disk is rolled back in that copy, and no
+  // file is touched: every change fails with kAccessDenied. Errors as for
+  // attach; the files' own errors come when they are opened.
+  bool attachSnapshot(const std::string& dataDirectory);
+  // After attachSnapshot: the program had the directory in use.
+  bool running() const;
   void detach();                    // commits nothing; releases the lock
   const std::string& dataDirectory() const;
 

@@ -38,7 +38,7 @@ int writeWhole(Env& env, const std::string& path, const std::vector<uint8_t>& by
 
 std::vector<uint8_t> image(const FileData& f) {
   std::vector<uint8_t> b(kHeaderSize + f.recs.size());
-  detail::encodeHeader(f.header, b.data());
+  detail::encodeHeader(f.header, f.count, b.data());
   if (!f.recs.empty()) std::memcpy(b.data() + kHeaderSize, f.recs.at(0, f.recs.size()), f.recs.size());
   return b;
 }
@@ -69,7 +69,7 @@ JournalEntry journalEntry(const FileData& f, std::string name) {
   e.beforeGeneration = u.header.generation;
   e.size = kHeaderSize + static_cast<uint64_t>(u.count) * f.slot;
   uint8_t header[kHeaderSize];
-  detail::encodeHeader(u.header, header);
+  detail::encodeHeader(u.header, u.count, header);
   if (u.created) {
     JournalRegion all{0, std::vector<uint8_t>(header, header + kHeaderSize)};
     if (!u.recs.empty()) {
@@ -90,6 +90,36 @@ JournalEntry journalEntry(const FileData& f, std::string name) {
   return e;
 }
 
+// The file id after the unit: a hash of the id before and of everything the
+// unit changed, so that a file id stands for the records themselves. Two
+// copies of a file that change differently part for good (a match would
+// take a 64-bit collision); the same change made twice gives the same id,
+// for the same records.
+uint64_t nextIdentity(const FileData& f) {
+  const detail::Undo& u = f.undo;
+  uint8_t head[16];
+  detail::put32(head, f.header.generation);
+  detail::put32(head + 4, static_cast<uint32_t>(f.count));
+  detail::put64(head + 8, u.header.fileId);
+  uint64_t h = detail::hash64(head, sizeof head, 0x4B4C44415441ull);
+  auto records = [&](int32_t first, int32_t last) {
+    if (first > last) return;
+    const std::size_t off = static_cast<std::size_t>(first - 1) * f.slot;
+    const std::size_t len = static_cast<std::size_t>(last - first + 1) * f.slot;
+    uint8_t at[4];
+    detail::put32(at, static_cast<uint32_t>(first));
+    h = detail::hash64(f.recs.at(off, len), len, detail::hash64(at, 4, h));
+  };
+  if (u.created || !u.onDisk) {
+    records(1, f.count);
+  } else {
+    for (const auto& entry : u.before)
+      if (entry.first <= f.count) records(entry.first, entry.first);
+    records(u.count + 1, f.count);
+  }
+  return h == 0 ? 1 : h;
+}
+
 // The unit's changes of one file, written and synced.
 int writeChanges(Env& env, FileData& f) {
   const detail::Undo& u = f.undo;
@@ -97,7 +127,7 @@ int writeChanges(Env& env, FileData& f) {
     if (int err = env.open(f.path, OpenMode::kCreate, &f.handle)) return err;
   EnvFile& file = *f.handle;
   uint8_t header[kHeaderSize];
-  detail::encodeHeader(f.header, header);
+  detail::encodeHeader(f.header, f.count, header);
   if (u.created || !u.onDisk) {
     if (int err = file.write(0, header, kHeaderSize)) return err;
     if (!f.recs.empty())
@@ -181,6 +211,7 @@ bool Store::Impl::retryRecovery() {
       sound = detail::decodeJournal(bytes, &entries) == detail::JournalRead::kSound;
   }
   int err = 0;
+  const auto commits = lockCommits(dir);
   if (sound) {
     std::string why;
     err = detail::recoverDirectory(e, dir, journalFiles(), &why);
@@ -210,13 +241,13 @@ bool Store::Impl::commitUnit() {
   for (auto& p : unit) {
     FileData& f = *p;
     if (!f.undo.created && f.undo.before.empty() && f.count == f.undo.count) continue;
-    // The first change after a key file was saved moves the generation on,
-    // so that key file reads as stale from now on.
-    if (f.hasKey && !f.stampable) {
-      ++f.header.generation;
-      f.stampable = true;
-      f.undo.headerChanged = true;
-    }
+    // Every committed change gives the file a new identity, so that no key
+    // file saved before, and none of a copy that changed on its own, can
+    // match it. The header carries the record count, so it is written every
+    // time.
+    ++f.header.generation;
+    f.header.fileId = nextIdentity(f);
+    f.undo.headerChanged = true;
     f.keyFileCurrent = false;
     changed.push_back(&f);
   }
@@ -266,6 +297,9 @@ bool Store::Impl::commitUnit() {
     set(pathErrorFromErrno(err));
     return false;
   };
+
+  // Readers wait until the data files hold the whole unit or none of it.
+  const auto commits = lockCommits(dir);
 
   // 1. The journal, durable before any data file is touched.
   int err = writeWhole(e, journalPath, journal);

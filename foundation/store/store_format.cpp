@@ -66,7 +66,28 @@ bool haveCrcInstruction() {
   static const bool have = __builtin_cpu_supports("sse4.2");
   return have;
 }
+// The checks of four records at once: the instruction's latency is hidden
+// by running four independent sums side by side.
+__attribute__((target("sse4.2"))) void fourChecks(const uint8_t* p, std::size_t slot, std::size_t recLen,
+                                                  int32_t r, uint32_t out[4]) {
+  uint64_t c[4];
+  for (int j = 0; j < 4; ++j) c[j] = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r + j));
+  std::size_t i = 0;
+  for (; i + 8 <= recLen; i += 8) {
+    for (int j = 0; j < 4; ++j) {
+      uint64_t v;
+      std::memcpy(&v, p + j * slot + i, 8);
+      c[j] = __builtin_ia32_crc32di(c[j], v);
+    }
+  }
+  for (int j = 0; j < 4; ++j) {
+    auto c32 = static_cast<uint32_t>(c[j]);
+    for (std::size_t k = i; k < recLen; ++k) c32 = __builtin_ia32_crc32qi(c32, p[j * slot + k]);
+    out[j] = ~c32;
+  }
+}
 #else
+void fourChecks(const uint8_t*, std::size_t, std::size_t, int32_t, uint32_t[4]) {}
 uint32_t crcInstruction(const uint8_t* p, std::size_t n, uint32_t crc) { return crcTable(p, n, crc); }
 bool haveCrcInstruction() { return false; }
 #endif
@@ -85,25 +106,27 @@ uint32_t crc32Portable(const void* data, std::size_t n, uint32_t crc) {
 
 // ---- data header -------------------------------------------------------------
 
-void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]) {
+void encodeHeader(const DataHeader& h, int32_t count, uint8_t out[kHeaderSize]) {
   std::memset(out, 0, kHeaderSize);
   std::memcpy(out, kDataMagic, 8);
   put16(out + 8, kDataVersion);
   put16(out + 10, h.recordLength);
   put32(out + 12, h.generation);
   put64(out + 16, h.fileId);
+  put32(out + 24, static_cast<uint32_t>(count));
   put32(out + 28, crc32(out, 28));
 }
 
 bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h) {
   if (std::memcmp(in, kDataMagic, 8) != 0) return false;
   const uint16_t version = get16(in + 8);
-  if (version != 1 && version != kDataVersion) return false;
+  if (version < 1 || version > kDataVersion) return false;
   if (get32(in + 28) != crc32(in, 28)) return false;
   h->version = version;
   h->recordLength = get16(in + 10);
   h->generation = get32(in + 12);
   h->fileId = get64(in + 16);
+  h->count = version >= 3 ? get32(in + 24) : 0;
   return h->recordLength > 0;
 }
 
@@ -119,12 +142,63 @@ void FileData::setRecord(int32_t r, const uint8_t* bytes) {
   put32(p + recLen, recordCheck(p, recLen, r));
 }
 
+void recordChecks(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
+                  uint32_t* out) {
+  int32_t k = 0;
+  if (haveCrcInstruction() && std::endian::native == std::endian::little)
+    for (; k + 4 <= n; k += 4) fourChecks(first + static_cast<std::size_t>(k) * slot, slot, recLen, r + k, out + k);
+  for (; k < n; ++k) out[k] = recordCheck(first + static_cast<std::size_t>(k) * slot, recLen, r + k);
+}
+
+void FileData::firstRead(int32_t r) const {
+  const auto i = static_cast<std::size_t>(r - 1);
+  if (i >= checked.size() || checked[i]) return;
+  checked[i] = 1;
+  const uint8_t* p = recs.at(i * slot, slot);
+  if (get32(p + recLen) != recordCheck(p, recLen, r)) indexSuspect = true;
+}
+
+void FileData::rebuildIndex() {
+  indexFromKeyFile = false;
+  indexSuspect = false;
+  checked.clear();
+  checked.shrink_to_fit();
+  buildIndex();
+  keyFileCurrent = false;
+}
+
 void FileData::appendRecord(const uint8_t* bytes) {
   std::vector<uint8_t> b(slot);
   std::memcpy(b.data(), bytes, recLen);
   put32(b.data() + recLen, recordCheck(b.data(), recLen, count + 1));
   recs.append(b.data(), slot);
   ++count;
+}
+
+uint64_t hash64(const void* data, std::size_t n, uint64_t seed) {
+  // Multiply-and-shift over eight bytes at a time (MurmurHash64A's rounds).
+  constexpr uint64_t m = 0xC6A4A7935BD1E995ull;
+  constexpr int r = 47;
+  const auto* p = static_cast<const uint8_t*>(data);
+  uint64_t h = seed ^ (n * m);
+  for (; n >= 8; n -= 8, p += 8) {
+    uint64_t k = get64(p);
+    k *= m;
+    k ^= k >> r;
+    k *= m;
+    h ^= k;
+    h *= m;
+  }
+  if (n > 0) {
+    uint64_t k = 0;
+    for (std::size_t i = 0; i < n; ++i) k |= static_cast<uint64_t>(p[i]) << (8 * i);
+    h ^= k;
+    h *= m;
+  }
+  h ^= h >> r;
+  h *= m;
+  h ^= h >> r;
+  return h;
 }
 
 uint64_t newFileId() {

@@ -45,7 +45,7 @@ inline uint64_t get64(const uint8_t* p) {
 
 inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr int32_t kMaxRecords = 32767;
-inline constexpr uint16_t kDataVersion = 2;     // 2: each record followed by its checksum
+inline constexpr uint16_t kDataVersion = 3;     // 3: the record count in the header; 2: record checksums
 inline constexpr uint16_t kKeyVersion = 1;
 inline constexpr uint16_t kJournalVersion = 2;  // 2: each file entry carries the file's identity
 inline constexpr std::size_t kRecordCheck = 4;  // CRC-32C after each record
@@ -68,19 +68,27 @@ inline uint64_t maxFileSize(std::size_t recLen) {
 // The checksum stored after record `r`: of its bytes, seeded by its number,
 // so that a record moved to another place reads as damaged too.
 uint32_t recordCheck(const uint8_t* rec, std::size_t recLen, int32_t r);
+// The checks of the n records from `first` on (numbers r, r + 1, ...), each
+// `slot` bytes apart, into out[0..n).
+void recordChecks(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
+                  uint32_t* out);
 
 // Data file header, 32 bytes:
 //   0 magic(8)  8 version(2)  10 record length(2)  12 generation(4)
-//   16 file id(8)  24 reserved, zero(4)  28 CRC-32C of bytes 0..27(4)
+//   16 file id(8)  24 record count(4; version 3)  28 CRC-32C of bytes 0..27(4)
 struct DataHeader {
   uint16_t recordLength = 0;
   uint32_t generation = 0;
   uint64_t fileId = 0;
-  uint16_t version = kDataVersion;  // 1: records without checksums (read, then rewritten as 2)
+  uint16_t version = kDataVersion;  // 1: no record checksums, 2: no count (both rewritten as 3)
+  uint32_t count = 0;               // as read (version 3 only)
 };
-void encodeHeader(const DataHeader& h, uint8_t out[kHeaderSize]);
-bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged (versions 1, 2)
+// Always writes the current version, with `count` records.
+void encodeHeader(const DataHeader& h, int32_t count, uint8_t out[kHeaderSize]);
+bool decodeHeader(const uint8_t in[kHeaderSize], DataHeader* h);  // false: foreign or damaged (versions 1 to 3)
 uint64_t newFileId();
+// A 64-bit hash of n bytes, continued from `seed`.
+uint64_t hash64(const void* data, std::size_t n, uint64_t seed);
 
 // Names beside a data file: its extension replaced (or added).
 std::string siblingPath(const std::string& path, const char* extension);
@@ -155,7 +163,7 @@ struct Undo {
   std::vector<uint8_t> rawImage;
   bool headerChanged = false;
   bool keyFileCurrent = false;
-  bool stampable = false;
+  bool indexFromKeyFile = false;
   RecordArea recs;
   std::map<int32_t, std::vector<uint8_t>> before;  // first images of rewritten records (with checksums)
   std::vector<uint16_t> index;
@@ -185,13 +193,28 @@ struct FileData : std::enable_shared_from_this<FileData> {
   std::vector<uint8_t> legacyImage;  // changes it rewrites it whole; its bytes till then
 
   bool keyFileCurrent = false;  // the key file on disk describes the committed records
-  bool stampable = false;       // no key file carries this generation yet
+  // The index was taken from the key file without reading the records. A
+  // record found damaged when it is first read makes it suspect: it is then
+  // rebuilt from the records (see StoreFile::Impl::guarded).
+  bool indexFromKeyFile = false;
+  mutable bool indexSuspect = false;
+  mutable std::vector<uint8_t> checked;   // per record, while indexFromKeyFile
 
   bool inUnit = false;
   Undo undo;
 
-  uint8_t* rec(int32_t r) { return recs.at(static_cast<std::size_t>(r - 1) * slot, slot); }
-  const uint8_t* rec(int32_t r) const { return recs.at(static_cast<std::size_t>(r - 1) * slot, slot); }
+  uint8_t* rec(int32_t r) {
+    if (indexFromKeyFile) firstRead(r);
+    return recs.at(static_cast<std::size_t>(r - 1) * slot, slot);
+  }
+  const uint8_t* rec(int32_t r) const {
+    if (indexFromKeyFile) firstRead(r);
+    return recs.at(static_cast<std::size_t>(r - 1) * slot, slot);
+  }
+  // Record r read for the first time: its checksum is tested.
+  void firstRead(int32_t r) const;
+  // The index from the records, trusted from now on.
+  void rebuildIndex();
   const uint8_t* keyOf(int32_t r) const { return rec(r) + key.offset; }
   std::size_t keyLength() const { return hasKey ? key.length : 0; }
   uint64_t diskSize() const { return kHeaderSize + static_cast<uint64_t>(count) * slot; }
@@ -208,8 +231,6 @@ struct FileData : std::enable_shared_from_this<FileData> {
   int32_t upperBound(const uint8_t* k, int32_t r) const;  // first entry > (k, r)
   int32_t position(int32_t r) const;                      // index of record r
   void buildIndex();
-  // The index lists every record once, in (key bytes, record number) order.
-  bool indexAgrees() const;
   void indexInsert(int32_t r);
   // r, found at index `at` under oldKey, has a new key now.
   void indexMove(int32_t at, const uint8_t* oldKey, int32_t r);
@@ -261,6 +282,17 @@ int recoverDirectory(Env& env, const std::string& dir, const JournalFiles& files
 // Reads a whole file. 0 or errno.
 int readAll(EnvFile& file, std::vector<uint8_t>* out);
 
+// The lock file readers and commits share, in every data directory.
+inline constexpr const char* kCommitLockName = "commit.klk";
+std::string commitLockPath(const std::string& dir);
+
+// Files held in memory, as read at one moment: opens of those paths read
+// (and, until sealed, write) the copy; every other path may only be read.
+// Nothing on disk is ever changed through it.
+std::unique_ptr<Env> newSnapshotEnv(Env* target, const std::vector<std::string>& paths);
+// From now on the copies may only be read too.
+void sealSnapshot(Env& snapshot);
+
 }  // namespace kl::detail
 
 namespace kl {
@@ -291,6 +323,31 @@ struct StoreFile::Impl {
 
   // The shared data of this file at `path`, described but not read yet.
   std::shared_ptr<detail::FileData> newData(const std::string& path) const;
+  // Runs `op`, which reads through the index. When a record it read proved
+  // damaged and the index came from the key file, the index is rebuilt
+  // from the records and `op` runs again from where it started.
+  template <class Op>
+  auto guarded(Op op) -> decltype(op()) {
+    detail::FileData& f = *data;
+    if (f.indexSuspect) f.rebuildIndex();
+    if (!f.indexFromKeyFile) return op();
+    const std::vector<uint8_t> bytes(buffer, buffer + recLen);
+    const int32_t cur = current, at = cursorRec;
+    const bool order = keyOrder, last = lastWasLast;
+    const Cursor where = cursor;
+    const std::vector<uint8_t> k = cursorKey;
+    auto result = op();
+    if (!f.indexSuspect) return result;
+    f.rebuildIndex();
+    std::memcpy(buffer, bytes.data(), recLen);
+    current = cur;
+    cursorRec = at;
+    keyOrder = order;
+    lastWasLast = last;
+    cursor = where;
+    cursorKey = k;
+    return op();
+  }
   bool ensureOpen();       // implicit open; runs the fatal handler on failure
   int openData();          // 0 or a store error code
   void failRead(int code);
@@ -301,7 +358,14 @@ struct StoreFile::Impl {
 struct Store::Impl {
   explicit Impl(Env* e);
 
-  Env* env;
+  Env* env;                      // baseEnv, or the snapshot's
+  Env* baseEnv;
+  std::unique_ptr<Env> snapshot;  // after attachSnapshot
+  bool wasRunning = false;        // ... the program had the directory
+  std::unique_ptr<EnvLock> runningLock;  // the program's mark on the commit lock file
+  // The commit lock file of the data directory, exclusive while a commit or
+  // a recovery writes the data files (null when it cannot be had).
+  std::unique_ptr<EnvLock> lockCommits(const std::string& dir);
   int code = 0;
   FatalHandler fatalHandler;
   std::string dataDirectory;     // as given to attach
