@@ -90,10 +90,21 @@ void makeFiles(const std::string& dir, bool demo, const std::function<bool(Datab
   db.CONFIG.close();
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
 
-  if (fill && !(fill(db) && db.store.commit())) {
-    const std::string why = storeFailure(db, "cannot write the data files in " + dir);
-    db.store.rollback();
-    throw MakeFailed(why);
+  if (fill) {
+    // A fill may throw with its own reason (a file of its own it could not
+    // write); the unit is rolled back either way.
+    std::string why;
+    bool filled = false;
+    try {
+      filled = fill(db) && db.store.commit();
+    } catch (const std::runtime_error& e) {
+      why = e.what();
+    }
+    if (!filled) {
+      if (why.empty()) why = storeFailure(db, "cannot write the data files in " + dir);
+      db.store.rollback();
+      throw MakeFailed(why);
+    }
   }
   db.store.detach();
 }
@@ -360,12 +371,8 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
     err << "kinledger: " << why << "\n";
     return 1;
   };
-  try {
-    makeFiles(abs, demo, fill);
-  } catch (const MakeFailed& e) {
-    return undo(e.what());
-  }
-
+  // The manual before the records, so that the last commit completes the
+  // database (an import's report goes in place just before it).
   const std::string manual = shippedFile("manual.txt");
   if (manual.empty()) {
     err << "kinledger: manual.txt was not found beside the program; the manual cannot be printed\n";
@@ -373,6 +380,11 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
     // A copy cut short (a full disk) must not pass for the manual.
     fs::copy_file(manual, path / "manual.txt", ec);
     if (ec) return undo("cannot copy manual.txt: " + ec.message() + "; nothing was made");
+  }
+  try {
+    makeFiles(abs, demo, fill);
+  } catch (const MakeFailed& e) {
+    return undo(e.what());
   }
 
   made = abs;

@@ -21,6 +21,13 @@ ImportPlan read(const std::string& text) {
   return plan;
 }
 
+// The losses' lines, in order.
+std::vector<std::string> texts(const ImportPlan& plan) {
+  std::vector<std::string> out;
+  for (const Loss& l : plan.losses) out.push_back(l.text);
+  return out;
+}
+
 const char* kHead = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
 
 TEST(GedcomImport, EachKindOfLossIsListed) {
@@ -55,7 +62,8 @@ TEST(GedcomImport, EachKindOfLossIsListed) {
   const std::vector<std::string> expected = {
       "Line 6, " + bart + ": the notes have 6 lines; KINLEDGER keeps five, and these are left out: \"six\"",
       "Line 7, " + bart + ": the name \"Bartholomew Maximilian /Featherstonehaugh/\" does not fit in the 32 "
-                          "characters of a name; kept as \"Bartholomew Ma Featherstonehaugh\"",
+                          "characters of a name; kept as \"Bartholomew Ma Featherstonehaugh\": the given names "
+                          "\"Bartholomew Maximilian\" cut to \"Bartholomew Ma\"",
       "Line 10, " + bart + ": the date \"BET 1850 AND 1860\" does not fit in 11 characters; kept as \"   BET 1850\"",
       "Line 11, " + bart + ": the place \"Saint-Jean-sur-Richelieu, Quebec, Canada\" is longer than 32 "
                            "characters; kept as \"Saint-Jean-sur-Richelieu, Quebec\"",
@@ -68,9 +76,11 @@ TEST(GedcomImport, EachKindOfLossIsListed) {
       "Line 77, family @F1@: individual @I23@ (C23 X) is a child beyond the twentieth; the link is left out",
       "Line 101, family @F1@: tag _MYTAG \"x\" is not kept",
       "Line 116, family @F9@: " + bart + " has more than eight marriages; he or she is left out of this one",
+      "Line 116, family @F9@: no husband, wife or child is left in it, nor a date or place; a family without "
+      "members is not kept",
       "Line 118, the source (SOUR) record @S1@ \"Parish register\" is not kept",
   };
-  EXPECT_EQ(plan.losses, expected);
+  EXPECT_EQ(texts(plan), expected);
 
   // What was kept.
   ASSERT_EQ(plan.individuals.size(), 23u);
@@ -157,7 +167,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
     EXPECT_EQ(plan.individuals[0].NAME, "N\xA3\xA4" "ez^Jos\x82") << c.label;
     ASSERT_EQ(plan.places.size(), 1u) << c.label;
     EXPECT_EQ(plan.places[0].NAME, "Z\x81rich") << c.label;
-    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front();
+    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front().text;
   }
 
   // ASCII, and a byte that ANSEL leaves undefined: left out and listed.
@@ -165,7 +175,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
   EXPECT_EQ(plan.individuals[0].NAME, "Nunez^Jose");
   plan = read("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Jo\xAFse /Nunez/\n0 TRLR\n");
   EXPECT_EQ(plan.individuals[0].NAME, "Nunez^Jose");
-  EXPECT_EQ(plan.losses, std::vector<std::string>{"Line 4, the byte 0xAF has no meaning in ANSEL and was left out"});
+  EXPECT_EQ(texts(plan), std::vector<std::string>{"Line 4, the byte 0xAF has no meaning in ANSEL and was left out"});
 }
 
 TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
@@ -178,9 +188,9 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
       {"0 HEAD\n0 @I1@ INDI\n2 NAME A /B/\n0 TRLR\n", "line 3: level 2 follows level 0 (a level may rise by one only)"},
       {"Dear cousin,\n", "line 1: this is not a GEDCOM line (a level number, a tag and a value)"},
       {"1 SOUR X\n0 TRLR\n", "line 1: a GEDCOM file starts with \"0 HEAD\"; this does not look like one"},
-      {"0 HEAD\n1 CHAR MACINTOSH\n0 TRLR\n",
-       "line 2: the character set MACINTOSH is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 "
-       "with a byte-order mark)"},
+      {"0 HEAD\n1 CHAR EBCDIC\n0 TRLR\n",
+       "line 2: the character set EBCDIC is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, ANSI, MACINTOSH, "
+       "ISO-8859-1, or UTF-16 with a byte-order mark)"},
       {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME \xC3(\n0 TRLR\n", "line 4: byte 0xC3 is not valid UTF-8"},
       {"0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n\n1 NAME \xE9\n0 TRLR\n",
        "line 5: byte 0xE9 is not ASCII, though the header says CHAR ASCII"},
@@ -229,7 +239,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
                         "0 @F3@ FAM\n1 HUSB @I2@\n1 CHIL @I5@\n1 SLGS\n2 DATE ABT 1876\n2 TEMP SLC\n1 RIN 3\n"
                         "0 TRLR\n";
   const ImportPlan plan = read(f);
-  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front();
+  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front().text;
   ASSERT_EQ(plan.individuals.size(), 5u);
   for (int free : {0, 2, 3}) EXPECT_EQ(plan.individuals[static_cast<std::size_t>(free)].NAME, "@^@");
   const IndRecord& ann = plan.individuals[4];
@@ -263,7 +273,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
   const ImportPlan viaGramps = read(std::string(kHead) +
                                     "0 @I0001@ INDI\n1 NAME Ann /Smith/\n1 FACT 3\n2 TYPE RIN\n"
                                     "0 @F0001@ FAM\n1 WIFE @I0001@\n1 FACT 2\n2 TYPE RIN\n0 TRLR\n");
-  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front();
+  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front().text;
   ASSERT_EQ(viaGramps.individuals.size(), 3u);
   EXPECT_EQ(viaGramps.individuals[2].NAME, "Smith^Ann");
   EXPECT_EQ(viaGramps.individuals[2].MRIN[1], 2);
@@ -289,7 +299,7 @@ TEST(GedcomImport, OneSidedAndDoubleLinks) {
   EXPECT_EQ(plan.individuals[1].PAR_MRIN, 1);
   EXPECT_EQ(plan.marriages[1].CHILD[1], 0);
   EXPECT_EQ(plan.individuals[2].MRIN[1], 2);   // a wife found through the family
-  EXPECT_EQ(plan.losses, std::vector<std::string>{
+  EXPECT_EQ(texts(plan), std::vector<std::string>{
                              "Line 19, individual @I2@ (B X): is also given as a child of @F2@; KINLEDGER keeps "
                              "one family of parents, @F1@"});
 }

@@ -103,12 +103,17 @@ TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
   Result r = kinledger(t, {"--import-gedcom", kPres, one});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Imported 2322 individuals, 1115 families, ", 0), 0u) << r.out;
-  // Every item the terminal counts is a line of the report.
+  // Every item the terminal counts is a line of the report, and the
+  // terminal shows the report's summary.
   const std::string report = slurp(one + "/gedcom-import.txt");
   std::size_t lines = 0;
   for (std::size_t at = report.find("\nLine "); at != std::string::npos; at = report.find("\nLine ", at + 1)) ++lines;
-  EXPECT_NE(r.out.find("\n" + std::to_string(lines) + " items did not fit the records; they are listed in " + one +
-                       "/gedcom-import.txt.\n"),
+  const std::string head = std::to_string(lines) + " items did not fit the records";
+  const std::size_t from = report.find(head + ":\n");
+  ASSERT_NE(from, std::string::npos) << report.substr(0, 400);
+  const std::string summary = report.substr(from + head.size() + 2, report.find("\n\n", from) + 1 - from - head.size() - 2);
+  EXPECT_NE(summary.find(" place names cut\n"), std::string::npos) << summary;
+  EXPECT_NE(r.out.find("\n" + head + "; they are listed in " + one + "/gedcom-import.txt:\n" + summary),
             std::string::npos)
       << r.out;
   EXPECT_EQ(kinledger(t, {"--check", one}).out, "No broken links.\n");
