@@ -539,7 +539,7 @@ class Importer {
     if (nameLine >= 0) {
       std::string n = fullText(t_, nameLine);
       n.erase(std::remove(n.begin(), n.end(), '/'), n.end());
-      p.who += " (" + n + ")";
+      if (n.find_first_not_of(' ') != std::string::npos) p.who += " (" + n + ")";
       p.plain = plainWords(n);
     }
     subjects_.assign(1, p.plain);

@@ -130,6 +130,30 @@ TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
   EXPECT_EQ(people(two), people(one));
 }
 
+// Every file of tests/data: what we write of it comes back as it was, and
+// our export of that is the same file byte for byte but the header's date.
+TEST(GedcomRoundTrip, EveryFileWeWriteComesBackByteEqual) {
+  TempDir t;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(test::testData(""))) {
+    if (e.path().extension() != ".ged") continue;
+    ++files;
+    const std::string name = e.path().stem().string();
+    const std::string one = t.file(name + "-1"), two = t.file(name + "-2");
+    const std::string a = t.file(name + "-a.ged"), b = t.file(name + "-b.ged");
+    Result r = kinledger(t, {"--import-gedcom", e.path().string(), one});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    ASSERT_EQ(kinledger(t, {"--export-gedcom", one, a}).status, 0) << name;
+    r = kinledger(t, {"--import-gedcom", a, two});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_NE(r.out.find("\nEverything in the file was kept.\n"), std::string::npos) << name << ": " << r.out;
+    ASSERT_EQ(kinledger(t, {"--export-gedcom", two, b}).status, 0) << name;
+    EXPECT_EQ(undated(slurp(b)), undated(slurp(a))) << name;
+    EXPECT_EQ(people(two), people(one)) << name;
+  }
+  EXPECT_GE(files, 8);
+}
+
 TEST(GedcomRoundTrip, RefusalsTouchNothing) {
   TempDir t;
   const std::string demo = t.file("demo");
