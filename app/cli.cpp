@@ -48,11 +48,13 @@ struct MakeFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::set<std::string> entriesOf(const fs::path& dir) {
+// The names in `dir`; `failed` set when it could not be read whole.
+std::set<std::string> entriesOf(const fs::path& dir, bool* failed = nullptr) {
   std::set<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.insert(it->path().filename().string());
+  if (failed != nullptr) *failed = static_cast<bool>(ec);
   return names;
 }
 
@@ -362,7 +364,14 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
   std::string abs = absolute.string();
   while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
 
-  const auto before = entriesOf(path);
+  // What is there already stays, whatever happens; unread, it could not.
+  bool unread = false;
+  const auto before = entriesOf(path, &unread);
+  if (unread) {
+    err << "kinledger: cannot read the directory " << dir << "; nothing was changed\n";
+    if (!existed) fs::remove(path, ec);
+    return 1;
+  }
   // Takes away what this call made, and nothing else.
   auto undo = [&](const std::string& why) {
     for (const auto& name : entriesOf(path))

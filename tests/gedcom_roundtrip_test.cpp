@@ -3,6 +3,7 @@
 // line refuses; an import killed half-way.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +180,25 @@ TEST(GedcomRoundTrip, RefusalsTouchNothing) {
                        ": line 4: the file ends without its last line (0 TRLR): it may have been cut off\n"
                        "Nothing was written.\n");
   EXPECT_FALSE(fs::exists(t.file("new")));
+  // A report's place that holds no regular file is refused before anything
+  // is made; a planted link at the report's temporary name is not followed.
+  fs::create_directories(t.file("fifo"));
+  ASSERT_EQ(mkfifo(t.file("fifo/gedcom-import.txt").c_str(), 0644), 0);
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged"), t.file("fifo")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kinledger: " + t.file("fifo/gedcom-import.txt") +
+                       " is there and is not a regular file; nothing was written\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.file("fifo")), fs::directory_iterator()), 1);
+  std::ofstream(t.file("victim.txt")) << "keep me";
+  fs::create_directories(t.file("linked"));
+  fs::create_symlink(t.file("victim.txt"), t.file("linked/gedcom-import.txt.part"));
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged"), t.file("linked")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(t.file("victim.txt")), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.file("linked/gedcom-import.txt"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.file("linked/gedcom-import.txt.part"))));
+
   // No database to export; a missing file to import; the options' arguments.
   EXPECT_EQ(kinledger(t, {"--export-gedcom", t.path(), t.file("x.ged")}).status, 1);
   EXPECT_EQ(kinledger(t, {"--import-gedcom", t.file("none.ged"), t.file("new")}).status, 2);
@@ -215,6 +235,9 @@ TEST(GedcomRoundTrip, ImportKilledHalfWayLeavesNoHalfDatabase) {
         << "run " << run << ": " << again.err;
     EXPECT_EQ(kinledger(t, {"--check", dir}).out, "No broken links.\n") << "run " << run;
     EXPECT_EQ(people(dir).size(), 2322u) << "run " << run;
+    // The records never without their report.
+    EXPECT_NE(slurp(dir + "/gedcom-import.txt").find(" items did not fit the records:\n"), std::string::npos)
+        << "run " << run;
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The long reliability campaign: the monkey over many seeds, the monkey's
 # keys through tmux, kills and failing writes at every call of long runs,
-# damaged files, signals, the strace sweep over every call, the fuzz replay
+# damaged files, signals, the strace sweep over every call (of the family
+# screen's commands and of a GEDCOM import), the fuzz replay
 # with many mutations and, where clang is installed, libFuzzer on every
 # target. Prints the figures at the end; exits non-zero on any violation.
 #
