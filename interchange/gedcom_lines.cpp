@@ -37,8 +37,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
   std::size_t pos = 0;
   bool trailer = false;
   while (pos < all.size()) {
-    std::size_t end = all.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = all.size();
+    const std::size_t end = lineEnd(all, pos);
     std::string_view s = all.substr(pos, end - pos);
     ++number;
     pos = end;

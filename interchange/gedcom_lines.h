@@ -38,6 +38,15 @@ struct Tree {
 // file that ends without "0 TRLR" (cut off).
 bool parseTree(std::string text, Tree& tree, std::string& error);
 
+// Where the line that starts at `from` ends: the first CR or LF at or after
+// it, else the end of `text`. One pass over the bytes.
+inline std::size_t lineEnd(std::string_view text, std::size_t from) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  while (from < n && p[from] != '\n' && p[from] != '\r') ++from;
+  return from;
+}
+
 // A text value with "@@" turned back into "@".
 std::string unescape(std::string_view value);
 // A text value with each "@" doubled, for writing.

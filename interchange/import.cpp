@@ -53,9 +53,20 @@ constexpr TagWord kTagWords[] = {
     {"_PHOTO", "photo"}, {"_LINK", "web link"}, {"_MARNM", "married name"}, {"_UID", "unique number"},
 };
 
+// The words of a tag, "" for one we have none for.
+std::string_view wordsOf(std::string_view tag) {
+  static const std::unordered_map<std::string_view, std::string_view> words = [] {
+    std::unordered_map<std::string_view, std::string_view> m;
+    for (const TagWord& t : kTagWords) m.emplace(t.tag, t.words);
+    return m;
+  }();
+  const auto it = words.find(tag);
+  return it == words.end() ? std::string_view() : it->second;
+}
+
 std::string tagWords(std::string_view tag) {
-  for (const TagWord& t : kTagWords)
-    if (t.tag == tag) return std::string(t.words) + " (" + std::string(tag) + ")";
+  const std::string_view w = wordsOf(tag);
+  if (!w.empty()) return std::string(w) + " (" + std::string(tag) + ")";
   return "tag " + std::string(tag);
 }
 
@@ -180,9 +191,7 @@ class Importer {
   // Hansdotter", "Marriage of Martin Smith and Elna Jefferson").
   bool routine(std::string_view event, std::string_view text) const {
     if (event.empty()) return false;
-    std::string word;
-    for (const TagWord& t : kTagWords)
-      if (t.tag == event) word = plainWords(t.words);
+    const std::string word = plainWords(wordsOf(event));
     if (word.empty()) return false;
     const std::string plain = plainWords(text), lead = word + " of ";
     if (plain.compare(0, lead.size(), lead) != 0) return false;
@@ -543,6 +552,7 @@ class Importer {
       p.plain = plainWords(n);
     }
     subjects_.assign(1, p.plain);
+    const int numberLine = rinLine(p.line);
     bool named = false, sexed = false;
     std::set<std::string_view> events;
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
@@ -581,7 +591,7 @@ class Importer {
           if (L(d).tag != "PEDI" || L(d).value != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
-      } else if (c == rinLine(p.line) && (tag == "RIN" || usedRins_)) {
+      } else if (c == numberLine && (tag == "RIN" || usedRins_)) {
         // the record number: used for numbering, or told of once for the file
       } else {
         notKept(c, p.who);
@@ -614,6 +624,7 @@ class Importer {
       subjects_.push_back(partner[0] + " and " + partner[1]);
       subjects_.push_back(partner[1] + " and " + partner[0]);
     }
+    const int numberLine = rinLine(fam.line);
     std::set<std::string_view> seen;
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
@@ -631,7 +642,7 @@ class Importer {
       } else if (l.tag == "SLGS" && first) {
         ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
         continue;
-      } else if (c == rinLine(fam.line) && (l.tag == "RIN" || usedMrins_)) {
+      } else if (c == numberLine && (l.tag == "RIN" || usedMrins_)) {
         continue;
       } else {
         notKept(c, fam.who);
@@ -929,8 +940,7 @@ void countRecords(std::string_view text, long& individuals, long& families) {
   individuals = families = 0;
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", at);
-    if (end == std::string_view::npos) end = text.size();
+    const std::size_t end = lineEnd(text, at);
     std::string_view l = text.substr(at, end - at);
     at = end + 1;
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
