@@ -110,7 +110,11 @@ struct Family {
 
 class Importer {
  public:
-  Importer(const Tree& t, ImportPlan& plan) : t_(t), plan_(plan) {}
+  // `individuals` and `families`: how many the file holds, for room.
+  Importer(const Tree& t, ImportPlan& plan, long individuals, long families) : t_(t), plan_(plan) {
+    people_.reserve(static_cast<std::size_t>(individuals));
+    families_.reserve(static_cast<std::size_t>(families));
+  }
 
   bool run(std::string& error) {
     if (!index(error)) return false;
@@ -123,8 +127,12 @@ class Importer {
     others();
     assemble();
     std::stable_sort(losses_.begin(), losses_.end(), [](const Loss& a, const Loss& b) { return a.line < b.line; });
-    plan_.losses.reserve(plan_.losses.size() + losses_.size());
-    for (Loss& l : losses_) plan_.losses.push_back(std::move(l));
+    if (plan_.losses.empty()) {
+      plan_.losses.swap(losses_);
+    } else {
+      plan_.losses.reserve(plan_.losses.size() + losses_.size());
+      for (Loss& l : losses_) plan_.losses.push_back(std::move(l));
+    }
     return true;
   }
 
@@ -155,15 +163,15 @@ class Importer {
   // line belongs to, for telling routine descriptions apart.
   void notKept(int line, const std::string& who, std::string_view event = {}) {
     const Line& l = L(line);
-    std::string what = tagWords(l.tag);
+    std::string what = tagWords(l.tag());
     const std::string v = fullText(t_, line);
     if (!v.empty()) what += " " + quoted(v);
     int below = 0;
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
-      if (L(c).tag != "CONC" && L(c).tag != "CONT") below += 1 + t_.below(c);
+      if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
     if (below > 0) what += " with " + plural(below, "line", "lines") + " below it";
-    const LossKind kind = l.tag == "SOUR"                                            ? LossKind::kSourceDropped
-                          : l.tag == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
+    const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
+                          : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
                                                                                   : LossKind::kLineDropped;
     lose(kind, line, who, what + " is not kept");
   }
@@ -222,35 +230,35 @@ class Importer {
     for (int r : t_.records) {
       const Line& l = L(r);
       std::unordered_map<std::string_view, int>* map = nullptr;
-      if (l.tag == "HEAD") {
+      if (l.tag() == "HEAD") {
         head_ = r;
         continue;
       }
-      if (l.tag == "TRLR") continue;
-      if (l.tag == "INDI") {
+      if (l.tag() == "TRLR") continue;
+      if (l.tag() == "INDI") {
         map = &personAt_;
         Person p;
         p.line = r;
         people_.push_back(p);
-      } else if (l.tag == "FAM") {
+      } else if (l.tag() == "FAM") {
         map = &familyAt_;
         Family f;
         f.line = r;
         families_.push_back(f);
-      } else if (l.tag == "NOTE") {
+      } else if (l.tag() == "NOTE") {
         map = &noteAt_;
-      } else if (l.tag == "SUBM") {
+      } else if (l.tag() == "SUBM") {
         map = &submitterAt_;
         submitters_.push_back(r);
       } else {
         others_.push_back(r);
       }
-      if (map == nullptr || l.xref.empty()) continue;
+      if (map == nullptr || l.xref().empty()) continue;
       const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
                         : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
                                             : r;
-      if (!map->emplace(l.xref, value).second) {
-        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref) +
+      if (!map->emplace(l.xref(), value).second) {
+        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref()) +
                 " names two records";
         return false;
       }
@@ -270,7 +278,7 @@ class Importer {
       int n = 0;
       if (c >= 0) {
         any = true;
-        const std::string v(L(c).value);
+        const std::string v(L(c).value());
         if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos)
           n = std::stoi(v);
       }
@@ -293,10 +301,10 @@ class Importer {
   // that Gramps makes of it. -1 when none.
   int rinLine(int record) const {
     for (int c = L(record).firstChild; c >= 0; c = L(c).nextSibling) {
-      if (L(c).tag == "RIN") return c;
-      if (L(c).tag == "FACT") {
+      if (L(c).tag() == "RIN") return c;
+      if (L(c).tag() == "FACT") {
         const int type = t_.child(c, "TYPE");
-        if (type >= 0 && L(type).value == "RIN") return c;
+        if (type >= 0 && L(type).value() == "RIN") return c;
       }
     }
     return -1;
@@ -312,16 +320,16 @@ class Importer {
   }
 
   int person(int line, const std::string& who) {
-    const auto it = personAt_.find(L(line).value);
+    const auto it = personAt_.find(L(line).value());
     if (it != personAt_.end()) return it->second;
-    lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag) + " to " + quoted(L(line).value) +
+    lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
                         ", which is not an individual of the file, is left out");
     return -1;
   }
   int family(int line, const std::string& who) {
-    const auto it = familyAt_.find(L(line).value);
+    const auto it = familyAt_.find(L(line).value());
     if (it != familyAt_.end()) return it->second;
-    lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag) + " to " + quoted(L(line).value) +
+    lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
                         ", which is not a family of the file, is left out");
     return -1;
   }
@@ -359,7 +367,7 @@ class Importer {
       lose(LossKind::kLettersReplaced, line, who,
            "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept);
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
-      if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, who);
+      if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, who);
   }
 
   // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
@@ -367,24 +375,24 @@ class Importer {
     bool any = false;
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      if (l.tag == "DATE" && dateField.blank()) {
+      if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
         any = true;
-      } else if (l.tag == "PLAC" && placeField == 0) {
+      } else if (l.tag() == "PLAC" && placeField == 0) {
         placeField = place(c, who);
         for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-          if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+          if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         any = true;
       } else {
-        notKept(c, who, L(line).tag);
+        notKept(c, who, L(line).tag());
       }
     }
-    const std::string v(L(line).value);
+    const std::string v(L(line).value());
     if (!v.empty() && v != "Y")
-      lose(routine(L(line).tag, v) ? LossKind::kRoutine : LossKind::kLineDropped, line, who,
-           "the text " + quoted(v) + " of the " + tagWords(L(line).tag) + " is not kept");
+      lose(routine(L(line).tag(), v) ? LossKind::kRoutine : LossKind::kLineDropped, line, who,
+           "the text " + quoted(v) + " of the " + tagWords(L(line).tag()) + " is not kept");
     else if (!any)
-      lose(LossKind::kEventBare, line, who, "the " + tagWords(L(line).tag) + " is recorded without a date or place, which is all KINLEDGER keeps of it");
+      lose(LossKind::kEventBare, line, who, "the " + tagWords(L(line).tag()) + " is recorded without a date or place, which is all KINLEDGER keeps of it");
   }
 
   // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
@@ -392,15 +400,15 @@ class Importer {
                  Person* sealed) {
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      if (l.tag == "DATE" && dateField.blank()) {
+      if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
-      } else if (l.tag == "TEMP" && temple.blank()) {
+      } else if (l.tag() == "TEMP" && temple.blank()) {
         templeCode(temple, c, who);
-      } else if (l.tag == "FAMC" && sealed != nullptr && sealed->sealFamily < 0) {
+      } else if (l.tag() == "FAMC" && sealed != nullptr && sealed->sealFamily < 0) {
         sealed->sealFamily = family(c, who);
         sealed->sealLine = c;
       } else {
-        notKept(c, who, L(line).tag);
+        notKept(c, who, L(line).tag());
       }
     }
   }
@@ -424,22 +432,22 @@ class Importer {
   void noteText(int line, Person& p) {
     std::string all;
     const Line& l = L(line);
-    if (!l.value.empty() && l.value.front() == '@' && l.value.back() == '@' && l.value.size() > 2 &&
-        l.value[1] != '@') {
-      const auto it = noteAt_.find(l.value);
+    if (!l.value().empty() && l.value().front() == '@' && l.value().back() == '@' && l.value().size() > 2 &&
+        l.value()[1] != '@') {
+      const auto it = noteAt_.find(l.value());
       if (it == noteAt_.end()) {
-        lose(LossKind::kLinkDropped, line, p.who, "the note " + quoted(l.value) + " is not in the file; the link is left out");
+        lose(LossKind::kLinkDropped, line, p.who, "the note " + quoted(l.value()) + " is not in the file; the link is left out");
         return;
       }
       notesUsed_.insert(it->second);
       all = fullText(t_, it->second);
       for (int c = L(it->second).firstChild; c >= 0; c = L(c).nextSibling)
-        if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, p.who + ", note " + std::string(l.value));
+        if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
     } else {
       all = fullText(t_, line);
     }
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
-      if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, p.who);
+      if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who);
     std::size_t at = 0;
     while (at <= all.size()) {
       std::size_t end = all.find('\n', at);
@@ -492,9 +500,9 @@ class Importer {
     surname = trim(surname);
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      if (l.tag == "GIVN" && given.empty()) given = trim(unescape(l.value));
-      else if (l.tag == "SURN" && surname.empty()) surname = trim(unescape(l.value));
-      else if (l.tag != "GIVN" && l.tag != "SURN" && l.tag != "CONC" && l.tag != "CONT") notKept(c, p.who);
+      if (l.tag() == "GIVN" && given.empty()) given = trim(unescape(l.value()));
+      else if (l.tag() == "SURN" && surname.empty()) surname = trim(unescape(l.value()));
+      else if (l.tag() != "GIVN" && l.tag() != "SURN" && l.tag() != "CONC" && l.tag() != "CONT") notKept(c, p.who);
     }
     // The record has no place for a suffix: it goes after the given names.
     if (!suffix.empty()) given += (given.empty() ? "" : " ") + suffix;
@@ -544,7 +552,7 @@ class Importer {
     Person& p = people_[static_cast<std::size_t>(i)];
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
-    p.who = "individual " + std::string(top.xref.empty() ? "without a cross-reference" : top.xref);
+    p.who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
     if (nameLine >= 0) {
       std::string n = fullText(t_, nameLine);
       n.erase(std::remove(n.begin(), n.end(), '/'), n.end());
@@ -557,7 +565,7 @@ class Importer {
     std::set<std::string_view> events;
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const std::string_view tag = l.tag;
+      const std::string_view tag = l.tag();
       const bool first = events.insert(tag).second;
       if (tag == "NAME") {
         if (named) {
@@ -568,8 +576,8 @@ class Importer {
         }
       } else if (tag == "SEX" && !sexed) {
         sexed = true;
-        if (l.value == "M" || l.value == "F") p.rec.SEX = std::string(l.value);
-        else if (!l.value.empty() && l.value != "U") notKept(c, p.who);
+        if (l.value() == "M" || l.value() == "F") p.rec.SEX = std::string(l.value());
+        else if (!l.value().empty() && l.value() != "U") notKept(c, p.who);
       } else if (tag == "BIRT" && first) {
         event(c, p.who, p.rec.BIRTHDATE, p.rec.BIRTHPLACE);
       } else if (tag == "CHR" && first) {
@@ -588,7 +596,7 @@ class Importer {
         const int f = family(c, p.who);
         if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
         for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-          if (L(d).tag != "PEDI" || L(d).value != "birth") notKept(d, p.who);   // birth: what we keep
+          if (L(d).tag() != "PEDI" || L(d).value() != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
       } else if (c == numberLine && (tag == "RIN" || usedRins_)) {
@@ -611,12 +619,12 @@ class Importer {
   void readFamily(int f) {
     Family& fam = families_[static_cast<std::size_t>(f)];
     const Line& top = L(fam.line);
-    fam.who = "family " + std::string(top.xref.empty() ? "without a cross-reference" : top.xref);
+    fam.who = "family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
     // The partners' names, which a routine description of its events repeats.
     std::string partner[2];
     for (int k = 0; k < 2; ++k)
       if (const int c = t_.child(fam.line, k == 0 ? "HUSB" : "WIFE"); c >= 0)
-        if (const auto it = personAt_.find(L(c).value); it != personAt_.end()) partner[k] = P(it->second).plain;
+        if (const auto it = personAt_.find(L(c).value()); it != personAt_.end()) partner[k] = P(it->second).plain;
     subjects_.clear();
     for (const std::string& one : partner)
       if (!one.empty()) subjects_.push_back(one);
@@ -628,21 +636,21 @@ class Importer {
     std::set<std::string_view> seen;
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const bool first = seen.insert(l.tag).second;
-      if (l.tag == "HUSB" && first) {
+      const bool first = seen.insert(l.tag()).second;
+      if (l.tag() == "HUSB" && first) {
         fam.husband = person(c, fam.who);
-      } else if (l.tag == "WIFE" && first) {
+      } else if (l.tag() == "WIFE" && first) {
         fam.wife = person(c, fam.who);
-      } else if (l.tag == "CHIL") {
+      } else if (l.tag() == "CHIL") {
         const int child = person(c, fam.who);
         if (child >= 0) fam.children.emplace_back(child, c);
-      } else if (l.tag == "MARR" && first) {
+      } else if (l.tag() == "MARR" && first) {
         event(c, fam.who, fam.rec.MARDATE, fam.rec.MARPLACE);
         continue;
-      } else if (l.tag == "SLGS" && first) {
+      } else if (l.tag() == "SLGS" && first) {
         ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
         continue;
-      } else if (c == numberLine && (l.tag == "RIN" || usedMrins_)) {
+      } else if (c == numberLine && (l.tag() == "RIN" || usedMrins_)) {
         continue;
       } else {
         notKept(c, fam.who);
@@ -675,7 +683,7 @@ class Importer {
         } else if (fam.wife < 0 && !male) {
           fam.wife = me;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(line).value) +
+          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(line).value()) +
                                 " names another husband and wife; the link is left out");
         }
       }
@@ -724,20 +732,20 @@ class Importer {
       for (auto [f, line] : candidates) {
         if (f == p.parents || told.count(f)) continue;
         if (F(f).husband == me || F(f).wife == me) {
-          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref) +
+          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref()) +
                                 ", where he or she is a partner; the link is left out");
         } else if (p.parents < 0) {
           p.parents = f;
           continue;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref) +
+          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref()) +
                                 "; KINLEDGER keeps one family of parents, " +
-                                std::string(L(F(p.parents).line).xref));
+                                std::string(L(F(p.parents).line).xref()));
         }
         told.insert(f);
       }
       if (p.sealFamily >= 0 && p.sealFamily != p.parents)
-        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref) +
+        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref()) +
                                     ", which is not the family of parents kept; the link is left out");
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
@@ -769,24 +777,24 @@ class Importer {
     if (head_ >= 0) {
       const int s = t_.child(head_, "SUBM");
       if (s >= 0) {
-        const auto it = submitterAt_.find(L(s).value);
+        const auto it = submitterAt_.find(L(s).value());
         if (it != submitterAt_.end()) chosen = it->second;
       }
     }
     if (chosen < 0 && !submitters_.empty()) chosen = submitters_.front();
     for (int s : submitters_)
-      if (s != chosen) lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref) + " is not kept");
+      if (s != chosen) lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
     if (chosen < 0) return;
     plan_.hasUser = true;
     UsrRecord& u = plan_.user;
-    const std::string who = "submitter " + std::string(L(chosen).xref);
+    const std::string who = "submitter " + std::string(L(chosen).xref());
     std::set<std::string_view> seen;
     for (int c = L(chosen).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const bool first = seen.insert(l.tag).second;
-      if (l.tag == "NAME" && first) {
+      const bool first = seen.insert(l.tag()).second;
+      if (l.tag() == "NAME" && first) {
         text(u.UNAME, fullText(t_, c), c, who, "name");
-      } else if (l.tag == "ADDR" && first) {
+      } else if (l.tag() == "ADDR" && first) {
         const std::string a = fullText(t_, c);
         const std::size_t nl = a.find('\n');
         text(u.UADD1, a.substr(0, nl), c, who, "address line");
@@ -798,17 +806,17 @@ class Importer {
             lose(LossKind::kTextCut, c, who, "the address lines after the second, " + quoted(a.substr(nl2 + 1)) + ", are not kept");
         }
         for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-          if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+          if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         continue;
-      } else if (l.tag == "PHON" && first) {
+      } else if (l.tag() == "PHON" && first) {
         text(u.PHONE, fullText(t_, c), c, who, "phone number");
-      } else if (l.tag == "_STAKE" && first) {
+      } else if (l.tag() == "_STAKE" && first) {
         text(u.USTAKE, fullText(t_, c), c, who, "stake name");
-      } else if (l.tag == "_STAKENO" && first) {
+      } else if (l.tag() == "_STAKENO" && first) {
         text(u.STAKENO, fullText(t_, c), c, who, "stake number");
-      } else if (l.tag == "_RTITLE" && first) {
+      } else if (l.tag() == "_RTITLE" && first) {
         text(u.RTITLE, fullText(t_, c), c, who, "report title");
-      } else if (l.tag == "NOTE") {
+      } else if (l.tag() == "NOTE") {
         submitterNote(c, who);
         continue;
       } else {
@@ -816,7 +824,7 @@ class Importer {
         continue;
       }
       for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-        if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+        if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
     }
   }
 
@@ -844,22 +852,22 @@ class Importer {
     }
     if (!rest.empty()) lose(LossKind::kLineDropped, line, who, "the note " + quoted(rest) + " is not kept");
     for (int d = L(line).firstChild; d >= 0; d = L(d).nextSibling)
-      if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+      if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
   }
 
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
     if (head_ >= 0) {   // the header describes the file; only its note is content
       for (int c = L(head_).firstChild; c >= 0; c = L(c).nextSibling)
-        if (L(c).tag == "NOTE") notKept(c, "the header");
+        if (L(c).tag() == "NOTE") notKept(c, "the header");
     }
     for (int r : others_) {
       const Line& l = L(r);
-      std::string what = tagWords(l.tag) + " record";
-      if (!l.xref.empty()) what += " " + std::string(l.xref);
-      const int title = t_.child(r, l.tag == "OBJE" ? "FILE" : l.tag == "REPO" ? "NAME" : "TITL");
+      std::string what = tagWords(l.tag()) + " record";
+      if (!l.xref().empty()) what += " " + std::string(l.xref());
+      const int title = t_.child(r, l.tag() == "OBJE" ? "FILE" : l.tag() == "REPO" ? "NAME" : "TITL");
       if (title >= 0) what += " " + quoted(fullText(t_, title));
-      told(l.tag == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, l.number,
+      told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, l.number,
            "the " + what + " is not kept");
     }
     for (const auto& [xref, r] : noteAt_)
@@ -867,7 +875,7 @@ class Importer {
         told(LossKind::kRecordDropped, L(r).number, "the note record " + std::string(xref) + " " +
                                               quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
     for (int r : t_.records)
-      if (L(r).tag == "NOTE" && L(r).xref.empty())
+      if (L(r).tag() == "NOTE" && L(r).xref().empty())
         told(LossKind::kRecordDropped, L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
   }
 
@@ -981,7 +989,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   if (!parseTree(std::move(text), tree, error)) return false;
   for (const LineNote& d : dropped)
     plan.losses.push_back({LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text});
-  Importer importer(tree, plan);
+  Importer importer(tree, plan, individuals, families);
   return importer.run(error);
 }
 
