@@ -236,7 +236,10 @@ void placeReport(const std::string& path, const std::string& text) {
   if (::rename(part.c_str(), path.c_str()) != 0) fail(path, errno);
   std::string why;
   const std::string dir = fs::path(path).parent_path().string();
-  if (!syncDirectory(dir, why)) throw std::runtime_error("cannot sync the directory " + dir + ": " + why + "; nothing was imported");
+  if (!syncDirectory(dir, why)) {
+    ::unlink(path.c_str());   // no report of records that are not kept
+    throw std::runtime_error("cannot sync the directory " + dir + ": " + why + "; nothing was imported");
+  }
 }
 
 }  // namespace
@@ -292,8 +295,8 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
       [&](Database& db) {
         if (!gedcom::writePlan(db, plan, &progress)) return false;
         progress.finish();
-        placed = true;
         placeReport(reportPath, report);
+        placed = true;   // from here the commit's failure takes the report away again
         return true;
       },
       err, made);
