@@ -88,14 +88,14 @@ bench_file() {
   end=$(now)
   local gramps_ns=$((end - start))
 
-  # CPU: our two processes beside reading the file and writing the records'
-  # bytes, and reading those and writing the export's bytes, with cat.
+  # CPU over RUNS rounds: our two processes beside reading the file and
+  # writing its bytes, and reading the records and writing the export's
+  # bytes, with cat.
   local ours_cpu base_cpu
-  ours_cpu=$(awk -v a="$(cpu "$kinledger" --import-gedcom "$ged" "$work/cpu-$label")" \
-                 -v b="$(cpu "$kinledger" --export-gedcom "$work/cpu-$label" "$work/cpu-$label.ged")" 'BEGIN { print a + b }')
-  base_cpu=$(awk -v a="$(cpu sh -c "cat '$ged' >'$work/copy.ged'")" \
-                 -v b="$(cpu sh -c "cat '$work/cpu-$label'/*.dat >'$work/copy.dat'; cat '$work/cpu-$label.ged' >'$work/copy2.ged'")" \
-                 'BEGIN { print a + b }')
+  ours_cpu=$(cpu sh -c "for i in \$(seq $runs); do '$kinledger' --import-gedcom '$ged' '$work/cpu-$label-'\$i >/dev/null &&
+                        '$kinledger' --export-gedcom '$work/cpu-$label-'\$i '$work/cpu-$label.ged' >/dev/null; done")
+  base_cpu=$(cpu sh -c "for i in \$(seq $runs); do cat '$ged' >'$work/copy.ged'; cat '$work/cpu-$label-1'/*.dat >'$work/copy.dat';
+                        cat '$work/cpu-$label.ged' >'$work/copy2.ged'; done")
 
   # Memory: the import's peak beside that of a process that does nothing
   # (the libraries the program links), and the file's size.
@@ -109,7 +109,7 @@ bench_file() {
   echo "KINLEDGER export:  $((export_ns / runs / 1000000)) ms (mean of $runs)"
   echo "Gramps import and export: $((gramps_ns / 1000000)) ms"
   echo "ratio (Gramps / KINLEDGER import + export): $((gramps_ns / ours_ns))"
-  echo "CPU import + export: ${ours_cpu} s; reading and writing the bytes: ${base_cpu} s; ratio $(ratio "$ours_cpu" "$base_cpu")"
+  echo "CPU of $runs imports + exports: ${ours_cpu} s; of reading and writing their bytes: ${base_cpu} s; ratio $(ratio "$ours_cpu" "$base_cpu")"
   echo "import peak memory: ${peak_kb} KB, ${idle_kb} KB of it the idle program; $(ratio $((peak_kb - idle_kb)) "$file_kb") times the file"
 }
 

@@ -508,6 +508,8 @@ class Importer {
     if (!suffix.empty()) given += (given.empty() ? "" : " ") + suffix;
     bool changed = false;
     std::string g = toCp437(given, changed), s = toCp437(surname, changed);
+    // "^" parts surname and given names in the record: a blank in a name.
+    const bool caret = g.find('^') != std::string::npos || s.find('^') != std::string::npos;
     std::replace(g.begin(), g.end(), '^', ' ');
     std::replace(s.begin(), s.end(), '^', ' ');
     // 32 characters: the surname, "^", the given names. What does not fit
@@ -530,6 +532,10 @@ class Importer {
       lose(LossKind::kNameChanged, line, p.who,
            "the suffix " + quoted(suffix) + " after the surname has no field of its own; it is kept after the "
            "given names, as " + shown);
+    if (caret)
+      lose(LossKind::kNameChanged, line, p.who,
+           "the name " + quoted(v) + " holds \"^\", which parts surname and given names in the record; kept "
+           "with a blank in its place, as " + shown);
     if (changed)
       lose(LossKind::kLettersReplaced, line, p.who,
            "the name " + quoted(v) + " has characters that code page 437 lacks; kept as " + shown);

@@ -206,6 +206,7 @@ TEST(GedcomImport, RoutineDescriptionsApartAndTheReportByKind) {
                         "0 @I2@ INDI\n1 NAME Anna /Hansdotter/\n1 FAMS @F1@\n"   // 17-19
                         "0 @F1@ FAM\n1 MARR\n2 TYPE Marriage of Gustaf Smith, Sr. and Anna Hansdotter\n"  // 20-22
                         "2 DATE 1885\n1 HUSB @I1@\n1 WIFE @I2@\n"            // 23-25
+                        "0 @I3@ INDI\n1 NAME Jo^hn /Doe/\n"                  // 26-27
                         "0 TRLR\n";
   const ImportPlan plan = read(f);
   const std::string gustaf = "individual @I1@ (Gustaf Smith Sr.)";
@@ -217,22 +218,26 @@ TEST(GedcomImport, RoutineDescriptionsApartAndTheReportByKind) {
                              "Line 14, " + gustaf + ": type (TYPE) \"Death after a long illness\" is not kept",
                              "Line 22, family @F1@: type (TYPE) \"Marriage of Gustaf Smith, Sr. and Anna "
                              "Hansdotter\" is not kept",
+                             "Line 27, individual @I3@ (Jo^hn Doe): the name \"Jo^hn /Doe/\" holds \"^\", which "
+                             "parts surname and given names in the record; kept with a blank in its place, as "
+                             "\"Jo hn Doe\"",
                          }));
-  EXPECT_EQ(realLosses(plan), 3);
+  EXPECT_EQ(plan.individuals[2].NAME, "Doe^Jo hn");
+  EXPECT_EQ(realLosses(plan), 4);
   EXPECT_EQ(lossSummary(plan),
-            "     1 name stored otherwise than written\n"
+            "     2 names stored otherwise than written\n"
             "     2 other lines not kept\n"
             "plus 2 routine event descriptions, which only repeat the event and the name.\n");
   EXPECT_EQ(lossReport(plan, "f.ged"),
             "What KINLEDGER could not keep of f.ged\n"
             "\n"
-            "3 items did not fit the records:\n"
-            "     1 name stored otherwise than written\n"
+            "4 items did not fit the records:\n"
+            "     2 names stored otherwise than written\n"
             "     2 other lines not kept\n"
             "plus 2 routine event descriptions, which only repeat the event and the name.\n"
             "\n"
-            "Name stored otherwise than written (1)\n" +
-                texts(plan)[0] + "\n"
+            "Names stored otherwise than written (2)\n" +
+                texts(plan)[0] + "\n" + texts(plan)[5] + "\n"
             "\n"
             "Other lines not kept (2)\n" +
                 texts(plan)[2] + "\n" + texts(plan)[3] + "\n"
