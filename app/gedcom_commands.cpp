@@ -315,8 +315,8 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   if (plan.losses.empty()) {
     out << "Everything in the file was kept.\n";
   } else if (real == 0) {
-    out << "Everything in the file was kept but " << plural(routine, "routine event description", "routine event descriptions")
-        << ", which only repeat the event and the name; they are listed in " << reportPath << ".\n";
+    out << "Everything in the file was kept but " << gedcom::routineDescriptions(routine) << "; they are listed in "
+        << reportPath << ".\n";
   } else {
     out << plural(real, "item", "items") << " did not fit the records; they are listed in " << reportPath << ":\n"
         << gedcom::lossSummary(plan);

@@ -87,6 +87,8 @@ std::string lossReport(const ImportPlan& plan, std::string_view file);
 // The summary alone, one line a kind ("    26 place names cut"), routine
 // descriptions left out; empty when nothing was lost.
 std::string lossSummary(const ImportPlan& plan);
+// "3 routine event descriptions, which only repeat the event and the name".
+std::string routineDescriptions(long n);
 // How many losses are not routine descriptions.
 long realLosses(const ImportPlan& plan);
 

@@ -41,10 +41,16 @@ std::array<long, kLossKinds> countByKind(const ImportPlan& plan) {
 
 const char* words(int kind, long n) { return n == 1 ? kKindWords[kind].one : kKindWords[kind].many; }
 
-std::string routineLine(long n) {
-  return "plus " + std::to_string(n) + " " + words(static_cast<int>(LossKind::kRoutine), n) +
-         ", which only repeat the event and the name.\n";
+}  // namespace
+
+std::string routineDescriptions(long n) {
+  return std::to_string(n) + " " + words(static_cast<int>(LossKind::kRoutine), n) +
+         (n == 1 ? ", which only repeats the event and the name" : ", which only repeat the event and the name");
 }
+
+namespace {
+
+std::string routineLine(long n) { return "plus " + routineDescriptions(n) + ".\n"; }
 
 }  // namespace
 
@@ -77,8 +83,7 @@ std::string lossReport(const ImportPlan& plan, std::string_view file) {
     out += std::to_string(real) + (real == 1 ? " item" : " items") + " did not fit the records:\n" + lossSummary(plan);
   } else {
     const long routine = n[static_cast<std::size_t>(LossKind::kRoutine)];
-    out += "Every line of the file was kept but " + std::to_string(routine) + " " +
-           words(static_cast<int>(LossKind::kRoutine), routine) + ", which only repeat the event and the name.\n";
+    out += "Every line of the file was kept but " + routineDescriptions(routine) + ".\n";
   }
   std::array<std::vector<const Loss*>, kLossKinds> groups;
   for (const Loss& l : plan.losses) groups[static_cast<std::size_t>(l.kind)].push_back(&l);

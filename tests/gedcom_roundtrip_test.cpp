@@ -155,6 +155,36 @@ TEST(GedcomRoundTrip, EveryFileWeWriteComesBackByteEqual) {
   EXPECT_GE(files, 8);
 }
 
+// The terminal sums the losses up as the report does, which then lists them.
+TEST(GedcomRoundTrip, TheTerminalShowsTheReportsSummary) {
+  TempDir t;
+  const std::string suffix = test::testData("suffix.ged"), one = t.file("one");
+  Result r = kinledger(t, {"--import-gedcom", suffix, one});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 1 individual, 0 families, 0 places and 0 note lines into " + one +
+                       ".\n1 item did not fit the records; they are listed in " + one +
+                       "/gedcom-import.txt:\n     1 name stored otherwise than written\n");
+  EXPECT_EQ(slurp(one + "/gedcom-import.txt"),
+            "What KINLEDGER could not keep of " + suffix +
+                "\n\n1 item did not fit the records:\n     1 name stored otherwise than written\n\n"
+                "Name stored otherwise than written (1)\n"
+                "Line 7, individual @I1@ (William Jefferson Blythe II): the suffix \"II\" after the surname has no "
+                "field of its own; it is kept after the given names, as \"William Jefferson II Blythe\"\n");
+  // Only a routine description: nothing else was lost.
+  std::ofstream(t.file("routine.ged")) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n"
+                                          "2 TYPE Birth of Ann Lee\n2 DATE 1900\n0 TRLR\n";
+  r = kinledger(t, {"--import-gedcom", t.file("routine.ged"), t.file("two")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 1 individual, 0 families, 0 places and 0 note lines into " + t.file("two") +
+                       ".\nEverything in the file was kept but 1 routine event description, which only repeats "
+                       "the event and the name; they are listed in " + t.file("two") + "/gedcom-import.txt.\n");
+  EXPECT_EQ(slurp(t.file("two") + "/gedcom-import.txt"),
+            "What KINLEDGER could not keep of " + t.file("routine.ged") +
+                "\n\nEvery line of the file was kept but 1 routine event description, which only repeats the "
+                "event and the name.\n\nRoutine event description (1)\n"
+                "Line 6, individual @I1@ (Ann Lee): type (TYPE) \"Birth of Ann Lee\" is not kept\n");
+}
+
 TEST(GedcomRoundTrip, RefusalsTouchNothing) {
   TempDir t;
   const std::string demo = t.file("demo");
