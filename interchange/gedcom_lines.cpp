@@ -127,6 +127,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
 }
 
 std::string unescape(std::string_view value) {
+  if (value.find("@@") == std::string_view::npos) return std::string(value);
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
