@@ -52,11 +52,13 @@ struct MakeFailed : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::set<std::string> entriesOf(const fs::path& dir) {
+// The names in `dir`; `failed` set when it could not be read whole.
+std::set<std::string> entriesOf(const fs::path& dir, bool* failed = nullptr) {
   std::set<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
     names.insert(it->path().filename().string());
+  if (failed != nullptr) *failed = static_cast<bool>(ec);
   return names;
 }
 
@@ -94,10 +96,21 @@ void makeFiles(const std::string& dir, bool demo, const std::function<bool(Datab
   db.CONFIG.close();
   if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
 
-  if (fill && !(fill(db) && db.store.commit())) {
-    const std::string why = storeFailure(db, "cannot write the data files in " + dir);
-    db.store.rollback();
-    throw MakeFailed(why);
+  if (fill) {
+    // A fill may throw with its own reason (a file of its own it could not
+    // write); the unit is rolled back either way.
+    std::string why;
+    bool filled = false;
+    try {
+      filled = fill(db) && db.store.commit();
+    } catch (const std::runtime_error& e) {
+      why = e.what();
+    }
+    if (!filled) {
+      if (why.empty()) why = storeFailure(db, "cannot write the data files in " + dir);
+      db.store.rollback();
+      throw MakeFailed(why);
+    }
   }
   db.store.detach();
 }
@@ -468,7 +481,14 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
   std::string abs = absolute.string();
   while (abs.size() > 1 && abs.back() == '/') abs.pop_back();
 
-  const auto before = entriesOf(path);
+  // What is there already stays, whatever happens; unread, it could not.
+  bool unread = false;
+  const auto before = entriesOf(path, &unread);
+  if (unread) {
+    err << "kinledger: cannot read the directory " << dir << "; nothing was changed\n";
+    if (!existed) fs::remove(path, ec);
+    return 1;
+  }
   // Takes away what this call made, and nothing else.
   auto undo = [&](const std::string& why) {
     for (const auto& name : entriesOf(path))
@@ -477,12 +497,8 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
     err << "kinledger: " << why << "\n";
     return 1;
   };
-  try {
-    makeFiles(abs, demo, fill);
-  } catch (const MakeFailed& e) {
-    return undo(e.what());
-  }
-
+  // The manual before the records, so that the last commit completes the
+  // database (an import's report goes in place just before it).
   const std::string manual = shippedFile("manual.txt");
   if (manual.empty()) {
     err << "kinledger: manual.txt was not found beside the program; the manual cannot be printed\n";
@@ -490,6 +506,11 @@ int makeDatabase(const std::string& dir, bool demo, const std::function<bool(Dat
     // A copy cut short (a full disk) must not pass for the manual.
     fs::copy_file(manual, path / "manual.txt", ec);
     if (ec) return undo("cannot copy manual.txt: " + ec.message() + "; nothing was made");
+  }
+  try {
+    makeFiles(abs, demo, fill);
+  } catch (const MakeFailed& e) {
+    return undo(e.what());
   }
 
   made = abs;

@@ -39,8 +39,10 @@ int createDatabase(const std::string& dir, bool demo, std::ostream& out, std::os
 
 struct Database;
 // The same, the new files filled by `fill` in the unit of work that creates
-// them, so that a run that stops half-way leaves no data files behind. No
-// message on success; `made` receives the absolute directory.
+// them, so that a run that stops half-way leaves no data files behind; its
+// commit is the last step. `fill` returns false on a store failure or throws
+// std::runtime_error with its own reason. No message on success; `made`
+// receives the absolute directory.
 int createDatabase(const std::string& dir, const std::function<bool(Database&)>& fill, std::ostream& err,
                    std::string& made);
 

@@ -1,6 +1,7 @@
 #include "app/gedcom_commands.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,40 +40,6 @@ bool partOfDatabase(const std::string& dir, const std::string& file) {
   if (name == kConfigFileName) return true;
   const std::string ext = target.extension().string();   // key files and the journal: *.k??
   return ext.size() == 4 && ext[1] == 'k';
-}
-
-// Writes `bytes` to `path` through a temporary file beside it, synced and
-// renamed over: the old file stays whole until the new one is complete.
-bool writeWhole(const std::string& path, const std::string& bytes, std::string& why) {
-  const std::string part = path + ".part";
-  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(part.c_str());
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    why = std::strerror(errno);
-    ::unlink(part.c_str());
-    return false;
-  }
-  if (std::rename(part.c_str(), path.c_str()) != 0) {
-    why = std::strerror(errno);
-    ::unlink(part.c_str());
-    return false;
-  }
-  return true;
 }
 
 std::string plural(long n, const char* one, const char* many) {
@@ -164,6 +131,26 @@ void clearEmptyDatabase(const std::string& dir) {
   if (!empty) return;
   for (const char* name : kDataFileNames) fs::remove(d / name, ec);
   for (const char* name : {"individ.key", "place.key", kConfigFileName}) fs::remove(d / name, ec);
+  // The report of an import whose records were rolled back tells of nothing.
+  fs::remove(d / kImportReportName, ec);
+  fs::remove(d / (std::string(kImportReportName) + ".part"), ec);
+}
+
+// Whether `path` is free for a report: missing, or a regular file (not a
+// link, directory, FIFO or device), which the report replaces.
+bool reportTargetFree(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode);
+}
+
+// Puts the import's report at `path` through the one output helper: written
+// under a temporary name beside it, created new and exclusive without
+// following links, synced, renamed over the target and the directory synced.
+// Throws std::runtime_error naming what failed.
+void placeReport(const std::string& path, const std::string& text) {
+  if (const std::string why = writeWholeFile(path, text); !why.empty())
+    throw std::runtime_error("cannot write " + path + ": " + why + "; nothing was imported");
 }
 
 }  // namespace
@@ -181,37 +168,57 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
     return 1;
   }
 
-  // A database that holds nothing (an import stopped half-way leaves one,
-  // once its journal is rolled back) is made anew; one with data is refused.
+  std::error_code pathError;
+  fs::path home = fs::absolute(dir, pathError).lexically_normal();
+  if (home.has_filename() == false && home.has_parent_path()) home = home.parent_path();
+  const std::string reportPath = (home / kImportReportName).string();
+  if (!reportTargetFree(reportPath)) {
+    err << "kinledger: " << reportPath << " is there and is not a regular file; nothing was written\n";
+    return 2;
+  }
+
+  // A database that holds nothing (an import stopped before its commit
+  // leaves one, once its journal is rolled back) is made anew; one with data
+  // is refused.
   clearEmptyDatabase(dir);
 
+  // One whole: the records, and the report put in place before the commit
+  // point, so that a stop anywhere leaves either both or a directory that a
+  // rerun imports into.
+  const std::string report = gedcom::lossReport(plan, file);
+  bool placed = false;
   std::string made;
   gedcom::Progress progress(progressStream(err), "Importing");
   const int status = createDatabase(
-      dir, [&](Database& db) { return gedcom::writePlan(db, plan, &progress); }, err, made);
+      dir,
+      [&](Database& db) {
+        if (!gedcom::writePlan(db, plan, &progress)) return false;
+        progress.finish();
+        placeReport(reportPath, report);
+        placed = true;   // from here the commit's failure takes the report away again
+        return true;
+      },
+      err, made);
   progress.finish();
-  if (status != 0) return 1;
-
-  const std::string reportPath = joinPath(made, kImportReportName);
-  std::string report = "What KINLEDGER could not keep of " + file + "\n\n";
-  for (const std::string& l : plan.losses) report += l + "\n";
-  if (plan.losses.empty()) report += "Nothing: every line of the file was kept.\n";
-  std::string why;
-  const bool reported = writeWhole(reportPath, report, why);
+  if (status != 0) {
+    if (placed) fs::remove(reportPath, pathError);
+    return 1;
+  }
 
   const auto& c = plan.counts;
   out << "Imported " << plural(c.individuals, "individual", "individuals") << ", "
       << plural(c.families, "family", "families") << ", " << plural(c.places, "place", "places") << " and "
       << plural(c.noteLines, "note line", "note lines") << " into " << made << ".\n";
+  const long real = gedcom::realLosses(plan);
+  const long routine = static_cast<long>(plan.losses.size()) - real;
   if (plan.losses.empty()) {
     out << "Everything in the file was kept.\n";
+  } else if (real == 0) {
+    out << "Everything in the file was kept but " << gedcom::routineDescriptions(routine) << "; they are listed in "
+        << reportPath << ".\n";
   } else {
-    out << plural(static_cast<long>(plan.losses.size()), "item", "items")
-        << " did not fit the records; they are listed in " << reportPath << ".\n";
-  }
-  if (!reported) {
-    err << "kinledger: cannot write " << reportPath << ": " << why << "\n";
-    return 2;
+    out << plural(real, "item", "items") << " did not fit the records; they are listed in " << reportPath << ":\n"
+        << gedcom::lossSummary(plan);
   }
   return 0;
 }

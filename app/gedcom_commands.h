@@ -20,9 +20,11 @@ int exportGedcomCommand(const std::string& dir, const std::string& file, std::os
                         const gedcom::ExportOptions& options = {});
 
 // Makes a new database in `dir` from the GEDCOM `file`, in one unit of work,
-// and lists what did not fit in the report beside it. Returns 0, 1 when the
-// file or the directory is refused (nothing written), 2 when the file
-// cannot be read.
+// with the report of what did not fit beside it, put in place before the
+// commit: after any stop `dir` holds both, or what a second run imports into.
+// Returns 0, 1 when the file or the directory is refused or the database
+// cannot be written (nothing kept), 2 when the file cannot be read or the
+// report's place holds something other than a regular file.
 int importGedcomCommand(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err);
 
 }  // namespace kl

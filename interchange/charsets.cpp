@@ -1,9 +1,12 @@
 #include "interchange/charsets.h"
 
+#include <iconv.h>
 #include <utf8proc.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "foundation/base/cp437.h"
@@ -201,6 +204,56 @@ constexpr Plain kPlain[] = {
     {0x2013, "-"},  {0x2014, "-"},  {0x00A9, "(C)"}, {0x00AE, "(R)"}, {0x20AC, "EUR"},
 };
 
+// A set's name without the dashes, blanks and underscores that spellings differ in.
+std::string squeezed(std::string_view set) {
+  std::string s;
+  for (char c : set)
+    if (c != '-' && c != ' ' && c != '_') s += c;
+  return s;
+}
+
+// UTF-8 under the names files give it; "UNICODE" without a byte-order mark
+// is what some programs write for UTF-8.
+bool isUtf8Name(std::string_view set) {
+  const std::string s = squeezed(set);
+  return s == "UTF8" || s == "UNICODE";
+}
+
+// The iconv name of a single-byte set a header may name, or null.
+const char* singleByteSet(std::string_view set) {
+  const std::string s = squeezed(set);
+  if (s == "ANSI" || s == "CP1252" || s == "WINDOWS1252") return "CP1252";
+  if (s == "MACINTOSH" || s == "MACROMAN" || s == "MAC") return "MACINTOSH";
+  if (s == "ISO88591" || s == "LATIN1" || s == "ISOLATIN1") return "ISO-8859-1";
+  return nullptr;
+}
+
+// A single-byte file to UTF-8 through the C library's converter. False
+// with `error` naming the line of the first byte the set does not define.
+bool fromSingleByte(std::string_view raw, const char* set, const std::string& declared, std::string& out,
+                    std::string& error) {
+  iconv_t cd = iconv_open("UTF-8", set);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    error = "the character set " + declared + " cannot be read on this system (" + std::strerror(errno) + ")";
+    return false;
+  }
+  out.resize(raw.size() * 3 + 16);   // no single byte takes more than three in UTF-8
+  char* in = const_cast<char*>(raw.data());
+  std::size_t inLeft = raw.size(), outLeft = out.size();
+  char* to = out.data();
+  const std::size_t r = iconv(cd, &in, &inLeft, &to, &outLeft);
+  const int why = errno;
+  iconv_close(cd);
+  if (r == static_cast<std::size_t>(-1)) {
+    const std::size_t at = raw.size() - inLeft;
+    error = "line " + std::to_string(lineAt(raw, at)) + ": byte " + hexByte(static_cast<uint8_t>(raw[at])) +
+            (why == EILSEQ ? " has no meaning in " : " cannot be read as ") + declared;
+    return false;
+  }
+  out.resize(out.size() - outLeft);
+  return true;
+}
+
 int cp437Byte(char32_t c) {
   if (c == 0x2302) return 127;
   if (c == 0) return -1;
@@ -244,13 +297,16 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
         else
           appendUtf8(utf8, cp437ToUnicode(b));
       }
-    } else if (set == "UTF-8" || set == "UTF8" || set.empty()) {
+    } else if (const char* single = singleByteSet(set)) {
+      if (!fromSingleByte(raw, single, set, utf8, error)) return false;
+    } else if (isUtf8Name(set) || set.empty()) {
       if (!checkUtf8(raw, error, set.empty() ? "UTF-8 (the header names no character set)" : "UTF-8"))
         return false;
       utf8.assign(raw);
     } else {
       error = "line " + std::to_string(line) + ": the character set " + set +
-              " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 with a byte-order mark)";
+              " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, ANSI, MACINTOSH, ISO-8859-1, or "
+              "UTF-16 with a byte-order mark)";
       return false;
     }
   }

@@ -1,4 +1,5 @@
-// The character sets of GEDCOM files: reading UTF-8, ASCII, ANSEL and UTF-16
+// The character sets of GEDCOM files: reading UTF-8, ASCII, ANSEL, UTF-16 and
+// the single-byte sets of Windows, the Macintosh and ISO 8859-1
 // into composed UTF-8 text, and that text into code page 437 for storing.
 #pragma once
 

@@ -35,6 +35,18 @@ bool isMonth(std::string_view s) {
   return false;
 }
 
+// The months of the Hebrew and the French republican calendars.
+constexpr std::string_view kCalendarMonths[] = {"TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS", "NSN",
+                                                "IYR", "SVN", "TMZ", "AAV", "ELL", "VEND", "BRUM", "FRIM",
+                                                "NIVO", "PLUV", "VENT", "GERM", "FLOR", "PRAI", "MESS",
+                                                "THER", "FRUC", "COMP"};
+
+bool isCalendarMonth(std::string_view s) {
+  for (auto m : kCalendarMonths)
+    if (s == m) return true;
+  return false;
+}
+
 // YEAR or YEAR/YY (a dual year), YEAR of one to four digits.
 bool isYear(std::string_view s) {
   const std::size_t slash = s.find('/');
@@ -140,11 +152,14 @@ StoredDate dateFromGedcom(std::string_view value) {
     out.text = inner;
     return out;
   }
-  if (v.substr(0, 2) == "@#") {   // a calendar other than the Gregorian is not kept
+  if (v.substr(0, 2) == "@#") {   // a calendar escape; only the Gregorian is kept
     const std::size_t close = v.find('@', 2);
     if (close != std::string_view::npos) {
+      std::string name = upper(std::string(v.substr(2, close - 2)));
+      if (!name.empty() && name.front() == 'D') name.erase(0, 1);
+      if (name != "GREGORIAN") out.calendar = name.empty() ? "UNKNOWN" : name;
       v.remove_prefix(close + 1);
-      out.whole = false;
+      while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
     }
   }
   auto w = words(v);
@@ -153,6 +168,17 @@ StoredDate dateFromGedcom(std::string_view value) {
     if (isMonth(u) || u == "ABT" || u == "CAL" || u == "EST" || u == "BEF" || u == "AFT" || u == "BET" ||
         u == "AND" || u == "FROM" || u == "TO" || u == "INT")
       x = u;
+  }
+  if (!out.calendar.empty()) {   // [day] month year in the calendar's own months
+    std::vector<std::string> c = w;
+    if (c.size() == 3 && isDay(c[0]) && c[0].size() == 1) c[0] = "0" + c[0];
+    const bool shaped = (c.size() == 3 && isDay(c[0]) && isCalendarMonth(upper(c[1])) && isYear(c[2])) ||
+                        (c.size() == 2 && isCalendarMonth(upper(c[0])) && isYear(c[1]));
+    if (shaped && joined(c).size() <= 11) {
+      for (auto& x : c) x = upper(x);
+      out.text = aligned(joined(c));
+      return out;
+    }
   }
   if (!isGedcomDate(joined(w))) {   // free text: kept as written, as far as it fits
     std::string s(v);

@@ -14,10 +14,12 @@ bool isGedcomDate(std::string_view text);
 struct StoredDate {
   std::string text;   // at most 11 characters
   bool whole = true;  // false when part of the date did not fit
+  std::string calendar;  // the calendar of an escape other than the Gregorian ("HEBREW"), not kept
 };
 // A GEDCOM date value (code page 437 text) in stored form: "5 MAR 1851" as
 // "05 MAR 1851", "ABT 1850" as "   ABT 1850", a "(phrase)" as its text.
-// A date too long keeps its qualifier, year and as much else as fits.
+// A date too long keeps its qualifier, year and as much else as fits. A
+// calendar escape is taken off; a date of another calendar keeps its words.
 StoredDate dateFromGedcom(std::string_view value);
 
 // A stored date as a GEDCOM date value: trimmed when it is a valid date,

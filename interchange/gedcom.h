@@ -34,6 +34,34 @@ struct ExportOptions {
 std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress = nullptr,
                         const ExportOptions& options = {});
 
+// What kind of thing an import could not keep, for the report's summary.
+// The order is the report's.
+enum class LossKind {
+  kNameCut,         // a name longer than its field
+  kNameChanged,     // a name stored otherwise than written (a suffix moved)
+  kPlaceCut,        // a place name longer than its field
+  kDateCut,         // a date that does not fit, or whose calendar is not kept
+  kTextCut,         // another field cut (the submitter's)
+  kLettersReplaced, // characters code page 437 lacks
+  kTempleText,      // a temple given as text, not as a code
+  kNoteCut,         // note lines beyond the fifth
+  kEventBare,       // an event with neither date nor place
+  kSourceDropped,   // sources and citations
+  kLinkDropped,     // links to nothing, or beyond what the records hold
+  kFamilyDropped,   // a family left with nobody in it
+  kRecordDropped,   // records of kinds we do not keep
+  kLineDropped,     // other lines not kept
+  kFileNote,        // about the file as a whole (its numbering, its bytes)
+  kRoutine,         // a description that only repeats the event and the name
+};
+inline constexpr int kLossKinds = static_cast<int>(LossKind::kRoutine) + 1;
+
+struct Loss {
+  LossKind kind;
+  int line;            // in the file, from 1
+  std::string text;    // "Line 12, individual @I1@ (Ann Smith): ..."
+};
+
 // Everything an import will write, record by record and numbered, with what
 // did not fit.
 struct ImportPlan {
@@ -43,7 +71,7 @@ struct ImportPlan {
   std::vector<HisRecord> notes;
   bool hasUser = false;
   UsrRecord user;
-  std::vector<std::string> losses;      // plain words, in the file's order
+  std::vector<Loss> losses;             // in the file's order
   Counts counts;
 };
 
@@ -58,8 +86,21 @@ inline constexpr long kMaxRecords = 32767;
 
 // Reads a GEDCOM file (its bytes as they are on disk, taken over) into a
 // plan. False with `error` naming the line for a damaged or foreign file, or
-// one with more individuals or families than the files can hold.
+// one with more individuals or families than the files can hold (counted
+// before any record is built).
 bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error);
+
+// The report of an import of `file`: a summary by kind, then the losses
+// grouped by kind in the file's order, routine descriptions last and
+// counted apart.
+std::string lossReport(const ImportPlan& plan, std::string_view file);
+// The summary alone, one line a kind ("    26 place names cut"), routine
+// descriptions left out; empty when nothing was lost.
+std::string lossSummary(const ImportPlan& plan);
+// "3 routine event descriptions, which only repeat the event and the name".
+std::string routineDescriptions(long n);
+// How many losses are not routine descriptions.
+long realLosses(const ImportPlan& plan);
 
 // Adds the plan's records to the empty data files of `db` in the open unit
 // of work (no commit). False with the store's error set when a write fails.

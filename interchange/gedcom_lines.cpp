@@ -12,7 +12,7 @@ std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 
 int Tree::child(int i, std::string_view tag) const {
   for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling)
-    if (at(c).tag == tag) return c;
+    if (at(c).tag() == tag) return c;
   return -1;
 }
 
@@ -37,8 +37,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
   std::size_t pos = 0;
   bool trailer = false;
   while (pos < all.size()) {
-    std::size_t end = all.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = all.size();
+    const std::size_t end = lineEnd(all, pos);
     std::string_view s = all.substr(pos, end - pos);
     ++number;
     pos = end;
@@ -59,30 +58,42 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
       error = at(number) + "this is not a GEDCOM line (a level number, a tag and a value)";
       return false;
     }
-    l.level = std::stoi(std::string(s.substr(0, k)));
+    l.level = static_cast<int16_t>(k == 1 ? s[0] - '0' : (s[0] - '0') * 10 + (s[1] - '0'));
     s.remove_prefix(k);
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    l.start = s.data();
+    std::size_t xref = 0;
     if (!s.empty() && s.front() == '@') {
       const std::size_t close = s.find('@', 1);
       if (close == std::string_view::npos || close == 1) {
         error = at(number) + "a cross-reference without its closing @";
         return false;
       }
-      l.xref = s.substr(0, close + 1);
+      xref = close + 1;
       s.remove_prefix(close + 1);
       while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     }
     std::size_t t = 0;
     while (t < s.size() && !isBlank(s[t])) ++t;
-    l.tag = s.substr(0, t);
-    if (l.tag.empty()) {
+    if (t == 0) {
       error = at(number) + "a line without a tag";
       return false;
     }
-    if (t < s.size()) l.value = s.substr(t + 1);   // exactly one delimiter
+    const std::size_t tagAt = static_cast<std::size_t>(s.data() - l.start);
+    const std::size_t valueAt = t < s.size() ? tagAt + t + 1 : tagAt + t;   // exactly one delimiter
+    const std::size_t valueLength = t < s.size() ? s.size() - t - 1 : 0;
+    if (valueAt > UINT16_MAX || valueLength > UINT32_MAX) {
+      error = at(number) + "a cross-reference or tag longer than a GEDCOM line can be";
+      return false;
+    }
+    l.xrefLength = static_cast<uint16_t>(xref);
+    l.tagAt = static_cast<uint16_t>(tagAt);
+    l.tagLength = static_cast<uint16_t>(t);
+    l.valueAt = static_cast<uint16_t>(valueAt);
+    l.valueLength = static_cast<uint32_t>(valueLength);
 
     const int depth = static_cast<int>(open.size());
-    if (tree.lines.empty() && (l.level != 0 || l.tag != "HEAD")) {
+    if (tree.lines.empty() && (l.level != 0 || l.tag() != "HEAD")) {
       error = at(number) + "a GEDCOM file starts with \"0 HEAD\"; this does not look like one";
       return false;
     }
@@ -94,8 +105,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
     open.resize(static_cast<std::size_t>(l.level));
     const int index = static_cast<int>(tree.lines.size());
     if (l.level > 0) {
-      l.parent = open.back();
-      const auto p = static_cast<std::size_t>(l.parent);
+      const auto p = static_cast<std::size_t>(open.back());
       if (lastChild[p] >= 0)
         tree.lines[static_cast<std::size_t>(lastChild[p])].nextSibling = index;
       else
@@ -103,7 +113,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
       lastChild[p] = index;
     } else {
       tree.records.push_back(index);
-      if (l.tag == "TRLR") trailer = true;
+      if (l.tag() == "TRLR") trailer = true;
     }
     tree.lines.push_back(l);
     lastChild.push_back(-1);
@@ -117,6 +127,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
 }
 
 std::string unescape(std::string_view value) {
+  if (value.find("@@") == std::string_view::npos) return std::string(value);
   std::string out;
   out.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -137,13 +148,13 @@ std::string escape(std::string_view text) {
 }
 
 std::string fullText(const Tree& tree, int i) {
-  std::string out = unescape(tree.at(i).value);
+  std::string out = unescape(tree.at(i).value());
   for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) {
-    if (tree.at(c).tag == "CONC") {
-      out += unescape(tree.at(c).value);
-    } else if (tree.at(c).tag == "CONT") {
+    if (tree.at(c).tag() == "CONC") {
+      out += unescape(tree.at(c).value());
+    } else if (tree.at(c).tag() == "CONT") {
       out += '\n';
-      out += unescape(tree.at(c).value);
+      out += unescape(tree.at(c).value());
     }
   }
   return out;

@@ -2,21 +2,27 @@
 // and the line number each came from. Parsing only; no meaning attached.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kl::gedcom {
 
+// Compact, since a file has a line for every 20 bytes or so: the texts are
+// offsets from the line's start in the tree's text.
 struct Line {
-  int level = 0;
-  int number = 0;            // line number in the file, from 1
-  std::string_view xref;     // "@I1@" or empty
-  std::string_view tag;
-  std::string_view value;    // as written: "@@" not yet undone
-  int parent = -1;
+  const char* start = nullptr;   // the cross-reference, else the tag
+  uint32_t valueLength = 0;
+  uint16_t xrefLength = 0, tagAt = 0, tagLength = 0, valueAt = 0;
+  int16_t level = 0;
+  int number = 0;                // line number in the file, from 1
   int firstChild = -1;
   int nextSibling = -1;
+
+  std::string_view xref() const { return {start, xrefLength}; }   // "@I1@" or empty
+  std::string_view tag() const { return {start + tagAt, tagLength}; }
+  std::string_view value() const { return {start + valueAt, valueLength}; }   // "@@" not yet undone
 };
 
 // The parsed file. Views point into `text`, which it owns.
@@ -37,6 +43,15 @@ struct Tree {
 // level that jumps by more than one, a first line that is not "0 HEAD", or a
 // file that ends without "0 TRLR" (cut off).
 bool parseTree(std::string text, Tree& tree, std::string& error);
+
+// Where the line that starts at `from` ends: the first CR or LF at or after
+// it, else the end of `text`. One pass over the bytes.
+inline std::size_t lineEnd(std::string_view text, std::size_t from) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  while (from < n && p[from] != '\n' && p[from] != '\r') ++from;
+  return from;
+}
 
 // A text value with "@@" turned back into "@".
 std::string unescape(std::string_view value);

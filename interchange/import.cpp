@@ -53,9 +53,20 @@ constexpr TagWord kTagWords[] = {
     {"_PHOTO", "photo"}, {"_LINK", "web link"}, {"_MARNM", "married name"}, {"_UID", "unique number"},
 };
 
+// The words of a tag, "" for one we have none for.
+std::string_view wordsOf(std::string_view tag) {
+  static const std::unordered_map<std::string_view, std::string_view> words = [] {
+    std::unordered_map<std::string_view, std::string_view> m;
+    for (const TagWord& t : kTagWords) m.emplace(t.tag, t.words);
+    return m;
+  }();
+  const auto it = words.find(tag);
+  return it == words.end() ? std::string_view() : it->second;
+}
+
 std::string tagWords(std::string_view tag) {
-  for (const TagWord& t : kTagWords)
-    if (t.tag == tag) return std::string(t.words) + " (" + std::string(tag) + ")";
+  const std::string_view w = wordsOf(tag);
+  if (!w.empty()) return std::string(w) + " (" + std::string(tag) + ")";
   return "tag " + std::string(tag);
 }
 
@@ -79,6 +90,7 @@ std::string utf8Of(const FixedString<N>& f) {
 struct Person {
   int line = -1;                  // the INDI line
   std::string who;                // "@I1@ William Clinton", for the report
+  std::string plain;              // the name in plain words, for routine descriptions
   IndRecord rec;
   std::vector<std::pair<int, int>> famc, fams;   // (family, line)
   int sealFamily = -1, sealLine = 0;
@@ -98,7 +110,11 @@ struct Family {
 
 class Importer {
  public:
-  Importer(const Tree& t, ImportPlan& plan) : t_(t), plan_(plan) {}
+  // `individuals` and `families`: how many the file holds, for room.
+  Importer(const Tree& t, ImportPlan& plan, long individuals, long families) : t_(t), plan_(plan) {
+    people_.reserve(static_cast<std::size_t>(individuals));
+    families_.reserve(static_cast<std::size_t>(families));
+  }
 
   bool run(std::string& error) {
     if (!index(error)) return false;
@@ -110,10 +126,13 @@ class Importer {
     readSubmitter();
     others();
     assemble();
-    std::stable_sort(losses_.begin(), losses_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    plan_.losses.reserve(plan_.losses.size() + losses_.size());
-    for (auto& l : losses_) plan_.losses.push_back(std::move(l.second));
+    std::stable_sort(losses_.begin(), losses_.end(), [](const Loss& a, const Loss& b) { return a.line < b.line; });
+    if (plan_.losses.empty()) {
+      plan_.losses.swap(losses_);
+    } else {
+      plan_.losses.reserve(plan_.losses.size() + losses_.size());
+      for (Loss& l : losses_) plan_.losses.push_back(std::move(l));
+    }
     return true;
   }
 
@@ -129,40 +148,79 @@ class Importer {
   std::vector<int> rin_, mrin_;
   bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
   std::map<std::string, int> placeNumber_;
-  std::vector<std::pair<int, std::string>> losses_;
+  std::vector<Loss> losses_;
+  std::vector<std::string> subjects_;   // the names a routine description may repeat
 
   const Line& L(int i) const { return t_.at(i); }
 
-  void lose(int line, const std::string& who, const std::string& what) {
-    told(L(line).number, who + ": " + what);
+  void lose(LossKind kind, int line, const std::string& who, const std::string& what) {
+    told(kind, L(line).number, who + ": " + what);
   }
-  void told(int number, const std::string& text) {
-    losses_.emplace_back(number, "Line " + std::to_string(number) + ", " + text);
+  void told(LossKind kind, int number, const std::string& text) {
+    losses_.push_back({kind, number, "Line " + std::to_string(number) + ", " + text});
   }
-  // A line and all below it, not kept.
-  void notKept(int line, const std::string& who) {
+  // A line and all below it, not kept. `event` is the tag of the event the
+  // line belongs to, for telling routine descriptions apart.
+  void notKept(int line, const std::string& who, std::string_view event = {}) {
     const Line& l = L(line);
-    std::string what = tagWords(l.tag);
+    std::string what = tagWords(l.tag());
     const std::string v = fullText(t_, line);
     if (!v.empty()) what += " " + quoted(v);
     int below = 0;
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
-      if (L(c).tag != "CONC" && L(c).tag != "CONT") below += 1 + t_.below(c);
+      if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
     if (below > 0) what += " with " + plural(below, "line", "lines") + " below it";
-    lose(line, who, what + " is not kept");
+    const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
+                          : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
+                                                                                  : LossKind::kLineDropped;
+    lose(kind, line, who, what + " is not kept");
+  }
+
+  // Letters and digits of `s` in lower case, any other run of characters
+  // one blank: "Gustaf Smith, Sr." and "gustaf smith sr" are alike.
+  static std::string plainWords(std::string_view s) {
+    std::string out;
+    bool blank = false;
+    for (char ch : s) {
+      const auto u = static_cast<unsigned char>(ch);
+      const bool word = u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+      if (!word) {
+        blank = !out.empty();
+        continue;
+      }
+      if (blank) out += ' ';
+      blank = false;
+      out += static_cast<char>(u >= 'A' && u <= 'Z' ? u + 32 : u);
+    }
+    return out;
+  }
+
+  // Whether `text` only says which event it is and whose ("Birth of Anna
+  // Hansdotter", "Marriage of Martin Smith and Elna Jefferson").
+  bool routine(std::string_view event, std::string_view text) const {
+    if (event.empty()) return false;
+    const std::string word = plainWords(wordsOf(event));
+    if (word.empty()) return false;
+    const std::string plain = plainWords(text), lead = word + " of ";
+    if (plain.compare(0, lead.size(), lead) != 0) return false;
+    const std::string rest = plain.substr(lead.size());
+    return std::find(subjects_.begin(), subjects_.end(), rest) != subjects_.end();
   }
 
   // Text for a record field: code page 437, cut to `n`, each change listed.
   template <std::size_t N>
-  void text(FixedString<N>& field, const std::string& utf8, int line, const std::string& who, const char* what) {
+  void text(FixedString<N>& field, const std::string& utf8, int line, const std::string& who, const char* what,
+            LossKind cut = LossKind::kTextCut) {
     bool changed = false;
     std::string s = toCp437(utf8, changed);
     if (changed)
-      lose(line, who, std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
-                          quoted(fromCp437(s)));
+      lose(LossKind::kLettersReplaced, line, who,
+           std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
+               quoted(fromCp437(s)));
     if (s.size() > N) {
-      lose(line, who, std::string("the ") + what + " " + quoted(fromCp437(s)) + " is longer than " +
-                          std::to_string(N) + " characters; kept as " + quoted(fromCp437(s.substr(0, N))));
+      lose(cut, line, who,
+           std::string("the ") + what + " " + quoted(fromCp437(s)) + " is longer than " + std::to_string(N) +
+               " characters; kept as " + quoted(fromCp437(s.substr(0, N))));
       s.resize(N);
     }
     field = s;
@@ -172,44 +230,38 @@ class Importer {
     for (int r : t_.records) {
       const Line& l = L(r);
       std::unordered_map<std::string_view, int>* map = nullptr;
-      if (l.tag == "HEAD") {
+      if (l.tag() == "HEAD") {
         head_ = r;
         continue;
       }
-      if (l.tag == "TRLR") continue;
-      if (l.tag == "INDI") {
+      if (l.tag() == "TRLR") continue;
+      if (l.tag() == "INDI") {
         map = &personAt_;
         Person p;
         p.line = r;
         people_.push_back(p);
-      } else if (l.tag == "FAM") {
+      } else if (l.tag() == "FAM") {
         map = &familyAt_;
         Family f;
         f.line = r;
         families_.push_back(f);
-      } else if (l.tag == "NOTE") {
+      } else if (l.tag() == "NOTE") {
         map = &noteAt_;
-      } else if (l.tag == "SUBM") {
+      } else if (l.tag() == "SUBM") {
         map = &submitterAt_;
         submitters_.push_back(r);
       } else {
         others_.push_back(r);
       }
-      if (map == nullptr || l.xref.empty()) continue;
+      if (map == nullptr || l.xref().empty()) continue;
       const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
                         : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
                                             : r;
-      if (!map->emplace(l.xref, value).second) {
-        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref) +
+      if (!map->emplace(l.xref(), value).second) {
+        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref()) +
                 " names two records";
         return false;
       }
-    }
-    if (static_cast<long>(people_.size()) > kMaxRecords || static_cast<long>(families_.size()) > kMaxRecords) {
-      error = "the file holds " + plural(static_cast<long>(people_.size()), "individual", "individuals") +
-              " and " + plural(static_cast<long>(families_.size()), "family", "families") +
-              "; KINLEDGER's files hold at most 32767 of each. Nothing was written.";
-      return false;
     }
     return true;
   }
@@ -226,7 +278,7 @@ class Importer {
       int n = 0;
       if (c >= 0) {
         any = true;
-        const std::string v(L(c).value);
+        const std::string v(L(c).value());
         if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos)
           n = std::stoi(v);
       }
@@ -239,7 +291,7 @@ class Importer {
     }
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<int>(k) + 1;
     if (any)
-      told(L(recs.front().line).number,
+      told(LossKind::kFileNote, L(recs.front().line).number,
                            std::string("the file's record numbers (RIN) of ") + what +
                                " are not all distinct numbers up to 32767; the records are numbered in file order");
     return out;
@@ -249,10 +301,10 @@ class Importer {
   // that Gramps makes of it. -1 when none.
   int rinLine(int record) const {
     for (int c = L(record).firstChild; c >= 0; c = L(c).nextSibling) {
-      if (L(c).tag == "RIN") return c;
-      if (L(c).tag == "FACT") {
+      if (L(c).tag() == "RIN") return c;
+      if (L(c).tag() == "FACT") {
         const int type = t_.child(c, "TYPE");
-        if (type >= 0 && L(type).value == "RIN") return c;
+        if (type >= 0 && L(type).value() == "RIN") return c;
       }
     }
     return -1;
@@ -268,29 +320,29 @@ class Importer {
   }
 
   int person(int line, const std::string& who) {
-    const auto it = personAt_.find(L(line).value);
+    const auto it = personAt_.find(L(line).value());
     if (it != personAt_.end()) return it->second;
-    lose(line, who, "the link " + tagWords(L(line).tag) + " to " + quoted(L(line).value) +
+    lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
                         ", which is not an individual of the file, is left out");
     return -1;
   }
   int family(int line, const std::string& who) {
-    const auto it = familyAt_.find(L(line).value);
+    const auto it = familyAt_.find(L(line).value());
     if (it != familyAt_.end()) return it->second;
-    lose(line, who, "the link " + tagWords(L(line).tag) + " to " + quoted(L(line).value) +
+    lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
                         ", which is not a family of the file, is left out");
     return -1;
   }
 
   int place(int line, const std::string& who) {
     PlaRecord p;
-    text(p.NAME, fullText(t_, line), line, who, "place");
+    text(p.NAME, fullText(t_, line), line, who, "place", LossKind::kPlaceCut);
     if (p.NAME.blank()) return 0;
     const std::string key = p.NAME.str();
     const auto it = placeNumber_.find(key);
     if (it != placeNumber_.end()) return it->second;
     if (static_cast<long>(plan_.places.size()) >= kMaxRecords) {
-      lose(line, who, "the place " + quoted(fromCp437(p.NAME.clip())) + " is left out: the place file is full");
+      lose(LossKind::kPlaceCut, line, who, "the place " + quoted(fromCp437(p.NAME.clip())) + " is left out: the place file is full");
       return 0;
     }
     plan_.places.push_back(p);
@@ -305,15 +357,17 @@ class Importer {
     const std::string cp = toCp437(value, changed);
     const StoredDate d = dateFromGedcom(cp);
     field = d.text;
-    const bool calendar = value.rfind("@#D", 0) == 0 && value.rfind("@#DGREGORIAN@", 0) != 0;
-    if (calendar)
-      lose(line, who, "the calendar of the date " + quoted(value) + " is not kept; kept as " +
-                          quoted(fromCp437(field.clip())));
-    else if (!d.whole || changed)
-      lose(line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " +
-                          quoted(fromCp437(field.clip())));
+    const std::string kept = quoted(fromCp437(field.clip()));
+    if (!d.calendar.empty())
+      lose(LossKind::kDateCut, line, who,
+           "the calendar (" + d.calendar + ") of the date " + quoted(value) + " is not kept; kept as " + kept);
+    else if (!d.whole)
+      lose(LossKind::kDateCut, line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " + kept);
+    else if (changed)
+      lose(LossKind::kLettersReplaced, line, who,
+           "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept);
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
-      if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, who);
+      if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, who);
   }
 
   // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
@@ -321,23 +375,24 @@ class Importer {
     bool any = false;
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      if (l.tag == "DATE" && dateField.blank()) {
+      if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
         any = true;
-      } else if (l.tag == "PLAC" && placeField == 0) {
+      } else if (l.tag() == "PLAC" && placeField == 0) {
         placeField = place(c, who);
         for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-          if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+          if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         any = true;
       } else {
-        notKept(c, who);
+        notKept(c, who, L(line).tag());
       }
     }
-    const std::string v(L(line).value);
+    const std::string v(L(line).value());
     if (!v.empty() && v != "Y")
-      lose(line, who, "the text " + quoted(v) + " of the " + tagWords(L(line).tag) + " is not kept");
+      lose(routine(L(line).tag(), v) ? LossKind::kRoutine : LossKind::kLineDropped, line, who,
+           "the text " + quoted(v) + " of the " + tagWords(L(line).tag()) + " is not kept");
     else if (!any)
-      lose(line, who, "the " + tagWords(L(line).tag) + " is recorded without a date or place, which is all KINLEDGER keeps of it");
+      lose(LossKind::kEventBare, line, who, "the " + tagWords(L(line).tag()) + " is recorded without a date or place, which is all KINLEDGER keeps of it");
   }
 
   // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
@@ -345,39 +400,54 @@ class Importer {
                  Person* sealed) {
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      if (l.tag == "DATE" && dateField.blank()) {
+      if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
-      } else if (l.tag == "TEMP" && temple.blank()) {
-        text(temple, fullText(t_, c), c, who, "temple code");
-      } else if (l.tag == "FAMC" && sealed != nullptr && sealed->sealFamily < 0) {
+      } else if (l.tag() == "TEMP" && temple.blank()) {
+        templeCode(temple, c, who);
+      } else if (l.tag() == "FAMC" && sealed != nullptr && sealed->sealFamily < 0) {
         sealed->sealFamily = family(c, who);
         sealed->sealLine = c;
       } else {
-        notKept(c, who);
+        notKept(c, who, L(line).tag());
       }
     }
+  }
+
+  // A temple code of up to three characters; a longer text (a temple's
+  // name) is no code: the field stays blank and the text is listed.
+  void templeCode(FixedString<3>& temple, int line, const std::string& who) {
+    const std::string value = fullText(t_, line);
+    bool changed = false;
+    std::string code = toCp437(value, changed);
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    if (code.size() > 3) {
+      lose(LossKind::kTempleText, line, who,
+           "the temple " + quoted(value) + " is not a temple code of up to 3 characters; the temple is left blank");
+      return;
+    }
+    text(temple, value, line, who, "temple code");
   }
 
   // The lines of a note, CONC joined and CONT kept, each cut into lines of 70.
   void noteText(int line, Person& p) {
     std::string all;
     const Line& l = L(line);
-    if (!l.value.empty() && l.value.front() == '@' && l.value.back() == '@' && l.value.size() > 2 &&
-        l.value[1] != '@') {
-      const auto it = noteAt_.find(l.value);
+    if (!l.value().empty() && l.value().front() == '@' && l.value().back() == '@' && l.value().size() > 2 &&
+        l.value()[1] != '@') {
+      const auto it = noteAt_.find(l.value());
       if (it == noteAt_.end()) {
-        lose(line, p.who, "the note " + quoted(l.value) + " is not in the file; the link is left out");
+        lose(LossKind::kLinkDropped, line, p.who, "the note " + quoted(l.value()) + " is not in the file; the link is left out");
         return;
       }
       notesUsed_.insert(it->second);
       all = fullText(t_, it->second);
       for (int c = L(it->second).firstChild; c >= 0; c = L(c).nextSibling)
-        if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, p.who + ", note " + std::string(l.value));
+        if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
     } else {
       all = fullText(t_, line);
     }
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
-      if (L(c).tag != "CONC" && L(c).tag != "CONT") notKept(c, p.who);
+      if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who);
     std::size_t at = 0;
     while (at <= all.size()) {
       std::size_t end = all.find('\n', at);
@@ -385,30 +455,38 @@ class Importer {
       bool changed = false;
       std::string s = toCp437(all.substr(at, end - at), changed);
       if (changed)
-        lose(line, p.who, "the note line " + quoted(all.substr(at, end - at)) +
+        lose(LossKind::kLettersReplaced, line, p.who, "the note line " + quoted(all.substr(at, end - at)) +
                               " has characters that code page 437 lacks; kept as " + quoted(fromCp437(s)));
       while (!s.empty() && s.back() == ' ') s.pop_back();
-      do {   // lines of 70, broken at a blank where one is near
-        std::size_t n = s.size();
+      // Lines of 70, broken at a blank where one is near; a view moves
+      // along the text, so a long line costs its length once.
+      std::string_view rest = s;
+      do {
+        std::size_t n = rest.size();
         if (n > kNoteWidth) {
-          n = s.rfind(' ', kNoteWidth);
-          if (n == std::string::npos || n < kNoteWidth / 2) n = kNoteWidth;
+          n = rest.rfind(' ', kNoteWidth);
+          if (n == std::string_view::npos || n < kNoteWidth / 2) n = kNoteWidth;
         }
-        const bool atBlank = n < s.size() && s[n] == ' ';
-        std::string piece = s.substr(0, n);
-        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
-        p.noteLines.push_back(piece);
-        s.erase(0, n);
-        while (atBlank && !s.empty() && s.front() == ' ') s.erase(0, 1);
-      } while (!s.empty());
+        const bool atBlank = n < rest.size() && rest[n] == ' ';
+        std::string_view piece = rest.substr(0, n);
+        while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+        p.noteLines.emplace_back(piece);
+        rest.remove_prefix(n);
+        while (atBlank && !rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+      } while (!rest.empty());
       at = end + 1;
     }
     while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
   }
 
   void name(int line, Person& p) {
-    std::string v = fullText(t_, line);
-    std::string given, surname;
+    const std::string v = fullText(t_, line);
+    auto trim = [](std::string s) {
+      const std::size_t from = s.find_first_not_of(' ');
+      if (from == std::string::npos) return std::string();
+      return s.substr(from, s.find_last_not_of(' ') + 1 - from);
+    };
+    std::string given, surname, suffix;
     const std::size_t a = v.find('/');
     if (a == std::string::npos) {
       given = v;
@@ -416,45 +494,58 @@ class Importer {
       const std::size_t b = v.find('/', a + 1);
       given = v.substr(0, a);
       surname = v.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
-      if (b != std::string::npos) {
-        std::string suffix = v.substr(b + 1);
-        auto trim = [](std::string& s) {
-          while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-          while (!s.empty() && s.back() == ' ') s.pop_back();
-        };
-        trim(suffix);
-        if (!suffix.empty()) given += (given.empty() || given.back() == ' ' ? "" : " ") + suffix;
-      }
+      if (b != std::string::npos) suffix = trim(v.substr(b + 1));
     }
-    auto trim = [](std::string& s) {
-      while (!s.empty() && s.front() == ' ') s.erase(0, 1);
-      while (!s.empty() && s.back() == ' ') s.pop_back();
-    };
-    trim(given);
-    trim(surname);
+    given = trim(given);
+    surname = trim(surname);
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      if (l.tag == "GIVN" && given.empty()) given = unescape(l.value);
-      else if (l.tag == "SURN" && surname.empty()) surname = unescape(l.value);
-      else if (l.tag != "GIVN" && l.tag != "SURN" && l.tag != "CONC" && l.tag != "CONT") notKept(c, p.who);
+      if (l.tag() == "GIVN" && given.empty()) given = trim(unescape(l.value()));
+      else if (l.tag() == "SURN" && surname.empty()) surname = trim(unescape(l.value()));
+      else if (l.tag() != "GIVN" && l.tag() != "SURN" && l.tag() != "CONC" && l.tag() != "CONT") notKept(c, p.who);
     }
+    // The record has no place for a suffix: it goes after the given names.
+    if (!suffix.empty()) given += (given.empty() ? "" : " ") + suffix;
     bool changed = false;
     std::string g = toCp437(given, changed), s = toCp437(surname, changed);
+    // "^" parts surname and given names in the record: a blank in a name.
+    const bool caret = g.find('^') != std::string::npos || s.find('^') != std::string::npos;
     std::replace(g.begin(), g.end(), '^', ' ');
     std::replace(s.begin(), s.end(), '^', ' ');
-    if (g.empty() && s.empty()) s = "?";
-    const std::string whole = clipRightCopy(s) + "^" + g;
-    const std::string stored = joinName(s, g);
+    // 32 characters: the surname, "^", the given names. What does not fit
+    // comes off the given names first, then the surname; the "^" stays.
+    std::string cut;
+    if (s.size() + 1 + g.size() > 32) {
+      const std::string g0 = g, s0 = s;
+      if (s.size() > 31) s = clipRightCopy(s.substr(0, 31));
+      g = clipRightCopy(g.substr(0, 31 - s.size()));
+      if (g != g0)
+        cut = g.empty() ? "the given names " + quoted(fromCp437(g0)) + " left out"
+                        : "the given names " + quoted(fromCp437(g0)) + " cut to " + quoted(fromCp437(g));
+      if (s != s0)
+        cut += (cut.empty() ? "" : " and ") + std::string("the surname ") + quoted(fromCp437(s0)) + " cut to " +
+               quoted(fromCp437(s));
+    }
+    const std::string stored = s + "^" + g;
+    const std::string shown = quoted(fromCp437(displayName(stored)));
+    if (!suffix.empty())
+      lose(LossKind::kNameChanged, line, p.who,
+           "the suffix " + quoted(suffix) + " after the surname has no field of its own; it is kept after the "
+           "given names, as " + shown);
+    if (caret)
+      lose(LossKind::kNameChanged, line, p.who,
+           "the name " + quoted(v) + " holds \"^\", which parts surname and given names in the record; kept "
+           "with a blank in its place, as " + shown);
     if (changed)
-      lose(line, p.who, "the name " + quoted(v) + " has characters that code page 437 lacks; kept as " +
-                            quoted(fromCp437(displayName(stored))));
-    if (whole.size() > 32)
-      lose(line, p.who, "the name " + quoted(v) + " does not fit in the 32 characters of a name; kept as " +
-                            quoted(fromCp437(displayName(stored))));
+      lose(LossKind::kLettersReplaced, line, p.who,
+           "the name " + quoted(v) + " has characters that code page 437 lacks; kept as " + shown);
+    if (!cut.empty())
+      lose(LossKind::kNameCut, line, p.who,
+           "the name " + quoted(v) + " does not fit in the 32 characters of a name; kept as " + shown + ": " + cut);
     p.rec.NAME = stored;
     if (p.rec.NAME == DELETED_NAME) {   // that would make the record a free one
       p.rec.NAME = "?^@";
-      lose(line, p.who, "the name " + quoted(v) + " is the mark of a deleted record; kept as \"@ ?\"");
+      lose(LossKind::kNameChanged, line, p.who, "the name " + quoted(v) + " is the mark of a deleted record; kept as \"@ ?\"");
     }
   }
 
@@ -467,17 +558,20 @@ class Importer {
     Person& p = people_[static_cast<std::size_t>(i)];
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
-    p.who = "individual " + std::string(top.xref.empty() ? "without a cross-reference" : top.xref);
+    p.who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
     if (nameLine >= 0) {
       std::string n = fullText(t_, nameLine);
       n.erase(std::remove(n.begin(), n.end(), '/'), n.end());
-      p.who += " (" + n + ")";
+      if (n.find_first_not_of(' ') != std::string::npos) p.who += " (" + n + ")";
+      p.plain = plainWords(n);
     }
+    subjects_.assign(1, p.plain);
+    const int numberLine = rinLine(p.line);
     bool named = false, sexed = false;
     std::set<std::string_view> events;
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const std::string_view tag = l.tag;
+      const std::string_view tag = l.tag();
       const bool first = events.insert(tag).second;
       if (tag == "NAME") {
         if (named) {
@@ -488,8 +582,8 @@ class Importer {
         }
       } else if (tag == "SEX" && !sexed) {
         sexed = true;
-        if (l.value == "M" || l.value == "F") p.rec.SEX = std::string(l.value);
-        else if (!l.value.empty() && l.value != "U") notKept(c, p.who);
+        if (l.value() == "M" || l.value() == "F") p.rec.SEX = std::string(l.value());
+        else if (!l.value().empty() && l.value() != "U") notKept(c, p.who);
       } else if (tag == "BIRT" && first) {
         event(c, p.who, p.rec.BIRTHDATE, p.rec.BIRTHPLACE);
       } else if (tag == "CHR" && first) {
@@ -508,22 +602,20 @@ class Importer {
         const int f = family(c, p.who);
         if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
         for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-          if (L(d).tag != "PEDI" || L(d).value != "birth") notKept(d, p.who);   // birth: what we keep
+          if (L(d).tag() != "PEDI" || L(d).value() != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
-      } else if (c == rinLine(p.line) && (tag == "RIN" || usedRins_)) {
+      } else if (c == numberLine && (tag == "RIN" || usedRins_)) {
         // the record number: used for numbering, or told of once for the file
       } else {
         notKept(c, p.who);
       }
     }
-    if (!named) {
-      p.rec.NAME = joinName("?", "");
-    }
+    if (!named) p.rec.NAME = joinName("", "");
     if (static_cast<int>(p.noteLines.size()) > kNoteLines) {
       std::string rest;
       for (std::size_t k = kNoteLines; k < p.noteLines.size(); ++k) rest += (rest.empty() ? "" : " / ") + fromCp437(p.noteLines[k]);
-      lose(p.line, p.who, "the notes have " + std::to_string(p.noteLines.size()) +
+      lose(LossKind::kNoteCut, p.line, p.who, "the notes have " + std::to_string(p.noteLines.size()) +
                               " lines; KINLEDGER keeps five, and these are left out: \"" + rest + "\"");
       p.noteLines.resize(kNoteLines);
       while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
@@ -533,25 +625,38 @@ class Importer {
   void readFamily(int f) {
     Family& fam = families_[static_cast<std::size_t>(f)];
     const Line& top = L(fam.line);
-    fam.who = "family " + std::string(top.xref.empty() ? "without a cross-reference" : top.xref);
+    fam.who = "family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
+    // The partners' names, which a routine description of its events repeats.
+    std::string partner[2];
+    for (int k = 0; k < 2; ++k)
+      if (const int c = t_.child(fam.line, k == 0 ? "HUSB" : "WIFE"); c >= 0)
+        if (const auto it = personAt_.find(L(c).value()); it != personAt_.end()) partner[k] = P(it->second).plain;
+    subjects_.clear();
+    for (const std::string& one : partner)
+      if (!one.empty()) subjects_.push_back(one);
+    if (!partner[0].empty() && !partner[1].empty()) {
+      subjects_.push_back(partner[0] + " and " + partner[1]);
+      subjects_.push_back(partner[1] + " and " + partner[0]);
+    }
+    const int numberLine = rinLine(fam.line);
     std::set<std::string_view> seen;
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const bool first = seen.insert(l.tag).second;
-      if (l.tag == "HUSB" && first) {
+      const bool first = seen.insert(l.tag()).second;
+      if (l.tag() == "HUSB" && first) {
         fam.husband = person(c, fam.who);
-      } else if (l.tag == "WIFE" && first) {
+      } else if (l.tag() == "WIFE" && first) {
         fam.wife = person(c, fam.who);
-      } else if (l.tag == "CHIL") {
+      } else if (l.tag() == "CHIL") {
         const int child = person(c, fam.who);
         if (child >= 0) fam.children.emplace_back(child, c);
-      } else if (l.tag == "MARR" && first) {
+      } else if (l.tag() == "MARR" && first) {
         event(c, fam.who, fam.rec.MARDATE, fam.rec.MARPLACE);
         continue;
-      } else if (l.tag == "SLGS" && first) {
+      } else if (l.tag() == "SLGS" && first) {
         ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
         continue;
-      } else if (c == rinLine(fam.line) && (l.tag == "RIN" || usedMrins_)) {
+      } else if (c == numberLine && (l.tag() == "RIN" || usedMrins_)) {
         continue;
       } else {
         notKept(c, fam.who);
@@ -560,7 +665,7 @@ class Importer {
       for (int d = l.firstChild; d >= 0; d = L(d).nextSibling) notKept(d, fam.who);
     }
     if (fam.husband >= 0 && fam.husband == fam.wife) {
-      lose(fam.line, fam.who, "the same individual is named as husband and wife; kept as husband only");
+      lose(LossKind::kLinkDropped, fam.line, fam.who, "the same individual is named as husband and wife; kept as husband only");
       fam.wife = -1;
     }
   }
@@ -584,7 +689,7 @@ class Importer {
         } else if (fam.wife < 0 && !male) {
           fam.wife = me;
         } else {
-          lose(line, p.who, "the own family " + std::string(L(line).value) +
+          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(line).value()) +
                                 " names another husband and wife; the link is left out");
         }
       }
@@ -609,7 +714,7 @@ class Importer {
           p.own.push_back(order[k]);
           continue;
         }
-        lose(fam.line, fam.who, p.who + " has more than eight marriages; he or she is left out of this one");
+        lose(LossKind::kLinkDropped, fam.line, fam.who, p.who + " has more than eight marriages; he or she is left out of this one");
         if (fam.husband == me) fam.husband = -1;
         if (fam.wife == me) fam.wife = -1;
       }
@@ -633,20 +738,20 @@ class Importer {
       for (auto [f, line] : candidates) {
         if (f == p.parents || told.count(f)) continue;
         if (F(f).husband == me || F(f).wife == me) {
-          lose(line, p.who, "is given as a child of " + std::string(L(F(f).line).xref) +
+          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref()) +
                                 ", where he or she is a partner; the link is left out");
         } else if (p.parents < 0) {
           p.parents = f;
           continue;
         } else {
-          lose(line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref) +
+          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref()) +
                                 "; KINLEDGER keeps one family of parents, " +
-                                std::string(L(F(p.parents).line).xref));
+                                std::string(L(F(p.parents).line).xref()));
         }
         told.insert(f);
       }
       if (p.sealFamily >= 0 && p.sealFamily != p.parents)
-        lose(p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref) +
+        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref()) +
                                     ", which is not the family of parents kept; the link is left out");
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
@@ -666,7 +771,7 @@ class Importer {
     for (Family& fam : families_) {
       for (std::size_t k = 20; k < fam.kept.size(); ++k) {
         Person& child = P(fam.kept[k]);
-        lose(fam.line, fam.who, child.who + " is a child beyond the twentieth; the link is left out");
+        lose(LossKind::kLinkDropped, fam.line, fam.who, child.who + " is a child beyond the twentieth; the link is left out");
         child.parents = -1;
       }
       if (fam.kept.size() > 20) fam.kept.resize(20);
@@ -678,24 +783,24 @@ class Importer {
     if (head_ >= 0) {
       const int s = t_.child(head_, "SUBM");
       if (s >= 0) {
-        const auto it = submitterAt_.find(L(s).value);
+        const auto it = submitterAt_.find(L(s).value());
         if (it != submitterAt_.end()) chosen = it->second;
       }
     }
     if (chosen < 0 && !submitters_.empty()) chosen = submitters_.front();
     for (int s : submitters_)
-      if (s != chosen) notKept(s, "the file");
+      if (s != chosen) lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
     if (chosen < 0) return;
     plan_.hasUser = true;
     UsrRecord& u = plan_.user;
-    const std::string who = "submitter " + std::string(L(chosen).xref);
+    const std::string who = "submitter " + std::string(L(chosen).xref());
     std::set<std::string_view> seen;
     for (int c = L(chosen).firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const bool first = seen.insert(l.tag).second;
-      if (l.tag == "NAME" && first) {
+      const bool first = seen.insert(l.tag()).second;
+      if (l.tag() == "NAME" && first) {
         text(u.UNAME, fullText(t_, c), c, who, "name");
-      } else if (l.tag == "ADDR" && first) {
+      } else if (l.tag() == "ADDR" && first) {
         const std::string a = fullText(t_, c);
         const std::size_t nl = a.find('\n');
         text(u.UADD1, a.substr(0, nl), c, who, "address line");
@@ -704,20 +809,20 @@ class Importer {
           text(u.UADD2, a.substr(nl + 1, nl2 == std::string::npos ? std::string::npos : nl2 - nl - 1), c, who,
                "address line");
           if (nl2 != std::string::npos)
-            lose(c, who, "the address lines after the second, " + quoted(a.substr(nl2 + 1)) + ", are not kept");
+            lose(LossKind::kTextCut, c, who, "the address lines after the second, " + quoted(a.substr(nl2 + 1)) + ", are not kept");
         }
         for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-          if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+          if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         continue;
-      } else if (l.tag == "PHON" && first) {
+      } else if (l.tag() == "PHON" && first) {
         text(u.PHONE, fullText(t_, c), c, who, "phone number");
-      } else if (l.tag == "_STAKE" && first) {
+      } else if (l.tag() == "_STAKE" && first) {
         text(u.USTAKE, fullText(t_, c), c, who, "stake name");
-      } else if (l.tag == "_STAKENO" && first) {
+      } else if (l.tag() == "_STAKENO" && first) {
         text(u.STAKENO, fullText(t_, c), c, who, "stake number");
-      } else if (l.tag == "_RTITLE" && first) {
+      } else if (l.tag() == "_RTITLE" && first) {
         text(u.RTITLE, fullText(t_, c), c, who, "report title");
-      } else if (l.tag == "NOTE") {
+      } else if (l.tag() == "NOTE") {
         submitterNote(c, who);
         continue;
       } else {
@@ -725,7 +830,7 @@ class Importer {
         continue;
       }
       for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
-        if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+        if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
     }
   }
 
@@ -751,32 +856,33 @@ class Importer {
         rest += (rest.empty() ? "" : "\n") + std::string(l);
       at = end + 1;
     }
-    if (!rest.empty()) lose(line, who, "the note " + quoted(rest) + " is not kept");
+    if (!rest.empty()) lose(LossKind::kLineDropped, line, who, "the note " + quoted(rest) + " is not kept");
     for (int d = L(line).firstChild; d >= 0; d = L(d).nextSibling)
-      if (L(d).tag != "CONC" && L(d).tag != "CONT") notKept(d, who);
+      if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
   }
 
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
     if (head_ >= 0) {   // the header describes the file; only its note is content
       for (int c = L(head_).firstChild; c >= 0; c = L(c).nextSibling)
-        if (L(c).tag == "NOTE") notKept(c, "the header");
+        if (L(c).tag() == "NOTE") notKept(c, "the header");
     }
     for (int r : others_) {
       const Line& l = L(r);
-      std::string what = tagWords(l.tag) + " record";
-      if (!l.xref.empty()) what += " " + std::string(l.xref);
-      const int title = t_.child(r, l.tag == "OBJE" ? "FILE" : l.tag == "REPO" ? "NAME" : "TITL");
+      std::string what = tagWords(l.tag()) + " record";
+      if (!l.xref().empty()) what += " " + std::string(l.xref());
+      const int title = t_.child(r, l.tag() == "OBJE" ? "FILE" : l.tag() == "REPO" ? "NAME" : "TITL");
       if (title >= 0) what += " " + quoted(fullText(t_, title));
-      told(l.number, "the " + what + " is not kept");
+      told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, l.number,
+           "the " + what + " is not kept");
     }
     for (const auto& [xref, r] : noteAt_)
       if (!notesUsed_.count(r))
-        told(L(r).number, "the note record " + std::string(xref) + " " +
+        told(LossKind::kRecordDropped, L(r).number, "the note record " + std::string(xref) + " " +
                                               quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
     for (int r : t_.records)
-      if (L(r).tag == "NOTE" && L(r).xref.empty())
-        told(L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
+      if (L(r).tag() == "NOTE" && L(r).xref().empty())
+        told(LossKind::kRecordDropped, L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
   }
 
   void assemble() {
@@ -797,7 +903,7 @@ class Importer {
       int previous = 0;
       for (std::size_t k = 0; k < p.noteLines.size(); ++k) {
         if (static_cast<long>(plan_.notes.size()) >= kMaxRecords) {
-          lose(p.line, p.who, "the notes from " + quoted(fromCp437(p.noteLines[k])) + " on are left out: the notes file is full");
+          lose(LossKind::kNoteCut, p.line, p.who, "the notes from " + quoted(fromCp437(p.noteLines[k])) + " on are left out: the notes file is full");
           break;
         }
         HisRecord h;
@@ -817,6 +923,10 @@ class Importer {
       m.HUSBAND = rinOf(fam.husband);
       m.WIFE = rinOf(fam.wife);
       for (std::size_t k = 0; k < fam.kept.size(); ++k) m.CHILD[static_cast<int>(k) + 1] = rinOf(fam.kept[k]);
+      if (m.HUSBAND == 0 && m.WIFE == 0 && fam.kept.empty() && m.MARPLACE == 0 && m.MARDATE.blank() &&
+          m.SEALDATE.blank() && m.SEALPLACE.blank())
+        lose(LossKind::kFamilyDropped, fam.line, fam.who,
+             "no husband, wife or child is left in it, nor a date or place; a family without members is not kept");
       plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)] = m;
     }
     plan_.counts.individuals = static_cast<long>(people_.size());
@@ -838,6 +948,33 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
   return true;
 }
 
+// The individuals and families of a decoded file, counted from its level-0
+// lines without building anything.
+void countRecords(std::string_view text, long& individuals, long& families) {
+  individuals = families = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = lineEnd(text, at);
+    std::string_view l = text.substr(at, end - at);
+    at = end + 1;
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    std::size_t k = 0;
+    while (k < l.size() && l[k] == '0') ++k;
+    if (k == 0 || k > 2 || k >= l.size() || (l[k] != ' ' && l[k] != '\t')) continue;
+    l.remove_prefix(k);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (!l.empty() && l.front() == '@') {
+      const std::size_t close = l.find('@', 1);
+      if (close == std::string_view::npos) continue;
+      l.remove_prefix(close + 1);
+      while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    }
+    const std::string_view tag = l.substr(0, l.find_first_of(" \t"));
+    if (tag == "INDI") ++individuals;
+    else if (tag == "FAM") ++families;
+  }
+}
+
 }  // namespace
 
 bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
@@ -846,14 +983,20 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   std::vector<LineNote> dropped;
   if (!decodeFile(bytes, text, error, dropped)) return false;
   std::string().swap(bytes);   // only the decoded text from here on
+  long individuals = 0, families = 0;
+  countRecords(text, individuals, families);
+  if (individuals > kMaxRecords || families > kMaxRecords) {
+    error = "the file holds " + plural(individuals, "individual", "individuals") + " and " +
+            plural(families, "family", "families") +
+            "; KINLEDGER's files hold at most 32767 of each. Nothing was written.";
+    return false;
+  }
   Tree tree;
   if (!parseTree(std::move(text), tree, error)) return false;
-  Importer importer(tree, plan);
-  if (!importer.run(error)) return false;
-  std::vector<std::string> decoded;
-  for (const LineNote& d : dropped) decoded.push_back("Line " + std::to_string(d.line) + ", " + d.text);
-  plan.losses.insert(plan.losses.begin(), decoded.begin(), decoded.end());
-  return true;
+  for (const LineNote& d : dropped)
+    plan.losses.push_back({LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text});
+  Importer importer(tree, plan, individuals, families);
+  return importer.run(error);
 }
 
 bool writePlan(Database& db, const ImportPlan& plan, Progress* progress) {

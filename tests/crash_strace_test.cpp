@@ -8,7 +8,8 @@
 // user, and the check is clean. The short run tries a few calls spread over
 // the run; KL_STRACE_ALL=1 tries every call (every KL_STRACE_EVERY-th).
 // The commands that write a file or a directory (export, chart, backup)
-// are swept the same way, one whole run of the command for each call.
+// are swept the same way, one whole run of the command for each call, and
+// so is a GEDCOM import.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -405,6 +406,111 @@ TEST(Strace, TheCommandsKilledOrFailingAtEveryCall) {
     }
   }
   std::printf("strace: the commands: %ld traced calls, %ld kills, %ld failed calls, %ld violations\n", total, kills,
+              failures, bad);
+}
+
+// An import is one whole: killed or failing at any write, sync, rename or
+// unlink it makes, it leaves either the complete database with its report
+// or a directory that a plain second run imports into; it reports success
+// only when it is complete, and never says "Imported" before a failure.
+TEST(Strace, AnImportKilledOrFailingAtEveryCallIsWholeOrRunsAgain) {
+  if (!haveStrace()) GTEST_SKIP() << "strace is not installed or cannot trace here";
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+  TempDir tmp;
+  const std::string ged = tmp.file("demo.ged"), dir = tmp.file("db"), log = tmp.file("strace.log");
+  const std::string kl = KL_BINARY;
+  ASSERT_NE(run(kl + " --demo " + tmp.file("demo") + " >/dev/null && " + kl + " --export-gedcom " +
+                tmp.file("demo") + " " + ged + " >/dev/null; echo status $?"),
+            "status 1\n");
+  const std::string calls =
+      "write,pwrite64,fsync,fdatasync,ftruncate,rename,renameat,renameat2,unlink,unlinkat,openat";
+  // Status, output and the final image of one import under strace.
+  struct Run {
+    int status = -1;
+    std::string out;
+  };
+  auto import = [&](const std::string& inject) {
+    std::string cmd = "/usr/bin/strace -f -qq -y -o " + log + " -e trace=" + calls;
+    if (!inject.empty()) cmd += " -e " + inject;
+    cmd += " " + kl + " --import-gedcom " + ged + " " + dir + " >" + tmp.file("out") + " 2>" + tmp.file("err");
+    Run r;
+    r.status = std::system(cmd.c_str());
+    std::ifstream in(tmp.file("out"));
+    r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+  };
+  auto whole = [&] {
+    std::ifstream in(dir + "/gedcom-import.txt", std::ios::binary);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Each database has an identity of its own in its headers: the records only.
+    return test::databaseImage(dir, false) + (fs::exists(dir + "/config.kld") ? "config\n" : "no config\n") +
+           "report " + report;
+  };
+  fs::remove_all(dir);
+  const Run ref = import("");
+  ASSERT_TRUE(WIFEXITED(ref.status) && WEXITSTATUS(ref.status) == 0) << ref.out;
+  const std::string complete = whole();
+  ASSERT_NE(complete.find("report What KINLEDGER"), std::string::npos);
+  const auto counts = countCalls(log);
+  int lastDirectory = 0;   // the open of the directory for the final sync
+  {
+    std::ifstream in(log);
+    int opens = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" openat(") == std::string::npos) continue;
+      ++opens;
+      if (line.find("O_DIRECTORY") != std::string::npos) lastDirectory = opens;
+    }
+  }
+
+  const bool all = std::getenv("KL_STRACE_ALL") != nullptr;
+  const char* e = std::getenv("KL_STRACE_EVERY");
+  const int every = all && e && *e ? std::max(1, std::atoi(e)) : 1;
+  long kills = 0, failures = 0, bad = 0, total = 0;
+  for (const auto& [call, count] : counts) {
+    total += count;
+    std::vector<int> points;
+    if (all) {
+      for (int n = 1; n <= count; n += every) points.push_back(n);
+    } else if (call == "fsync" || call == "rename" || call == "unlink" || call == "pwrite64") {
+      points = {count, 1 + count / 2};   // the last (the commit's), and one on the way
+    } else if (call == "openat") {
+      points = {lastDirectory};
+    }
+    for (int n : points) {
+      for (const bool kill : {true, false}) {
+        fs::remove_all(dir);
+        const std::string err = call == "write" || call == "pwrite64" ? "ENOSPC" : "EIO";
+        const Run r = import("inject=" + call + (kill ? ":signal=KILL" : ":error=" + err) + ":when=" + std::to_string(n));
+        ++(kill ? kills : failures);
+        std::ostringstream what;
+        what << call << " #" << n << (kill ? " killed" : " failing") << " (" << injectedLine(log) << ")";
+        const bool succeeded = WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+        const bool isWhole = whole() == complete;
+        bool ok = true;
+        const bool sync = call == "fsync" || call == "fdatasync" ||
+                          (call == "openat" && injectedLine(log).find("O_DIRECTORY") != std::string::npos);
+        if (succeeded) {
+          EXPECT_TRUE(isWhole) << what.str() << ": success reported, but the import is not whole";
+          EXPECT_FALSE(sync && !kill) << what.str() << ": a failed sync, and success reported";
+          ok = isWhole && !(sync && !kill);
+        } else if (!isWhole) {
+          if (!kill) {
+            EXPECT_EQ(r.out.find("Imported"), std::string::npos) << what.str() << ": " << r.out;
+            ok = r.out.find("Imported") == std::string::npos;
+          }
+          // Not whole: a plain second run imports it.
+          const std::string again = run(kl + " --import-gedcom " + ged + " " + dir + " 2>&1 >/dev/null; echo status $?");
+          EXPECT_EQ(again, "status 0\n") << what.str() << ": the second run: " << again;
+          EXPECT_EQ(whole(), complete) << what.str() << ": the second run did not make the whole import";
+          ok = ok && again == "status 0\n" && whole() == complete;
+        }
+        if (!ok) ++bad;
+      }
+    }
+  }
+  std::printf("strace: %ld traced calls in the import, %ld kills, %ld failed calls, %ld violations\n", total, kills,
               failures, bad);
 }
 

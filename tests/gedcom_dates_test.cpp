@@ -11,6 +11,7 @@ TEST(GedcomDates, ImportedDatesKeepTheYearInCharacters8To11) {
     const char* value;
     const char* stored;
     bool whole;
+    const char* calendar = "";   // the calendar of an escape, not kept
   } cases[] = {
       {"5 MAR 1851", "05 MAR 1851", true},
       {"15 MAR 1851", "15 MAR 1851", true},
@@ -28,7 +29,11 @@ TEST(GedcomDates, ImportedDatesKeepTheYearInCharacters8To11) {
       {"FROM 1850 TO 1860", "  FROM 1850", false},
       {"5 MAR 1750/51", "05 MAR 1750", false},
       {"INT 5 MAR 1851 (about then)", "05 MAR 1851", false},
-      {"@#DJULIAN@ 5 MAR 1700", "05 MAR 1700", false},
+      {"@#DJULIAN@ 5 MAR 1700", "05 MAR 1700", true, "JULIAN"},
+      {"@#DGREGORIAN@ 5 MAY 1850", "05 MAY 1850", true},   // the Gregorian is ours
+      {"@#DHEBREW@ 29 TMZ 4865", "29 TMZ 4865", true, "HEBREW"},   // no blank of the escape kept
+      {"@#DHEBREW@ TMZ 4865", "   TMZ 4865", true, "HEBREW"},
+      {"@#DFRENCH R@ 1 VEND 12", " 01 VEND 12", true, "FRENCH R"},
       {"the year of the flood", "the year of", false},   // free text, cut
       {"", "", true},
   };
@@ -36,6 +41,7 @@ TEST(GedcomDates, ImportedDatesKeepTheYearInCharacters8To11) {
     const StoredDate d = dateFromGedcom(c.value);
     EXPECT_EQ(d.text, c.stored) << c.value;
     EXPECT_EQ(d.whole, c.whole) << c.value;
+    EXPECT_EQ(d.calendar, c.calendar) << c.value;
   }
 }
 

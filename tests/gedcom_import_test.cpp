@@ -10,6 +10,7 @@
 #include "foundation/data/link_check.h"
 #include "interchange/gedcom.h"
 #include "support/fixture.h"
+#include "support/run_program.h"
 
 namespace kl::gedcom {
 namespace {
@@ -19,6 +20,13 @@ ImportPlan read(const std::string& text) {
   std::string error;
   EXPECT_TRUE(readGedcom(text, plan, error)) << error;
   return plan;
+}
+
+// The losses' lines, in order.
+std::vector<std::string> texts(const ImportPlan& plan) {
+  std::vector<std::string> out;
+  for (const Loss& l : plan.losses) out.push_back(l.text);
+  return out;
 }
 
 const char* kHead = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n2 FORM LINEAGE-LINKED\n1 CHAR UTF-8\n";
@@ -55,7 +63,8 @@ TEST(GedcomImport, EachKindOfLossIsListed) {
   const std::vector<std::string> expected = {
       "Line 6, " + bart + ": the notes have 6 lines; KINLEDGER keeps five, and these are left out: \"six\"",
       "Line 7, " + bart + ": the name \"Bartholomew Maximilian /Featherstonehaugh/\" does not fit in the 32 "
-                          "characters of a name; kept as \"Bartholomew Ma Featherstonehaugh\"",
+                          "characters of a name; kept as \"Bartholomew Ma Featherstonehaugh\": the given names "
+                          "\"Bartholomew Maximilian\" cut to \"Bartholomew Ma\"",
       "Line 10, " + bart + ": the date \"BET 1850 AND 1860\" does not fit in 11 characters; kept as \"   BET 1850\"",
       "Line 11, " + bart + ": the place \"Saint-Jean-sur-Richelieu, Quebec, Canada\" is longer than 32 "
                            "characters; kept as \"Saint-Jean-sur-Richelieu, Quebec\"",
@@ -68,9 +77,11 @@ TEST(GedcomImport, EachKindOfLossIsListed) {
       "Line 77, family @F1@: individual @I23@ (C23 X) is a child beyond the twentieth; the link is left out",
       "Line 101, family @F1@: tag _MYTAG \"x\" is not kept",
       "Line 116, family @F9@: " + bart + " has more than eight marriages; he or she is left out of this one",
+      "Line 116, family @F9@: no husband, wife or child is left in it, nor a date or place; a family without "
+      "members is not kept",
       "Line 118, the source (SOUR) record @S1@ \"Parish register\" is not kept",
   };
-  EXPECT_EQ(plan.losses, expected);
+  EXPECT_EQ(texts(plan), expected);
 
   // What was kept.
   ASSERT_EQ(plan.individuals.size(), 23u);
@@ -99,6 +110,140 @@ TEST(GedcomImport, EachKindOfLossIsListed) {
     EXPECT_EQ(plan.notes[static_cast<std::size_t>(k)].INDIV, 1);
     EXPECT_EQ(plan.notes[static_cast<std::size_t>(k)].NEXTPTR, k < 4 ? k + 2 : 0);
   }
+}
+
+// The small hand-made files of tests/data, one for each thing other
+// programs write that our records hold otherwise: what is stored, and the
+// report's lines.
+TEST(GedcomImport, HandMadeFilesStoreAndListWhatTheyHold) {
+  const std::string longSurname = "Abcdefghijklmnopqrstuvwxyzabcdef";   // 32 characters
+  const struct {
+    const char* file;
+    std::vector<std::string> names;   // IND.NAME of each individual
+    std::vector<std::string> losses;
+  } cases[] = {
+      {"ansi-cp1252.ged",
+       {"M\x81ller^Jos\x82"},
+       {"Line 13, individual @I1@ (Jos\xC3\xA9 M\xC3\xBCller): the note line \"Paid 5 \xE2\x82\xAC for the stone; "
+        "\xE2\x80\x9Cquoted\xE2\x80\x9D.\" has characters that code page 437 lacks; kept as \"Paid 5 EUR for the "
+        "stone; \"quoted\".\""}},
+      {"long-surname.ged",
+       {"Abcdefghijklmnopqrstuvwxyzabcde^", "Fotheringham-Smythe^Mary Elizabe", "Abcdefghijklmnopqrstuvwxyzabcd^B"},
+       {"Line 7, individual @I1@ (Ann " + longSurname + "): the name \"Ann /" + longSurname +
+            "/\" does not fit in the 32 characters of a name; kept as \"Abcdefghijklmnopqrstuvwxyzabcde\": the "
+            "given names \"Ann\" left out and the surname \"" + longSurname +
+            "\" cut to \"Abcdefghijklmnopqrstuvwxyzabcde\"",
+        "Line 9, individual @I2@ (Mary Elizabeth Jane Fotheringham-Smythe): the name \"Mary Elizabeth Jane "
+        "/Fotheringham-Smythe/\" does not fit in the 32 characters of a name; kept as \"Mary Elizabe "
+        "Fotheringham-Smythe\": the given names \"Mary Elizabeth Jane\" cut to \"Mary Elizabe\"",
+        "Line 11, individual @I3@ (Bo Abcdefghijklmnopqrstuvwxyzabcd): the name \"Bo "
+        "/Abcdefghijklmnopqrstuvwxyzabcd/\" does not fit in the 32 characters of a name; kept as \"B "
+        "Abcdefghijklmnopqrstuvwxyzabcd\": the given names \"Bo\" cut to \"B\""}},
+      {"temple-text.ged",
+       {"Snow^Eliza"},
+       {"Line 10, individual @I1@ (Eliza Snow): the temple \"Mormon Temple\" is not a temple code of up to 3 "
+        "characters; the temple is left blank",
+        "Line 12, individual @I1@ (Eliza Snow): the temple \"SLAKE\" is not a temple code of up to 3 characters; "
+        "the temple is left blank"}},
+      {"calendars.ged",
+       {"Mendel^Moses"},
+       {"Line 9, individual @I1@ (Moses Mendel): the calendar (HEBREW) of the date \"@#DHEBREW@ 29 TMZ 4865\" is "
+        "not kept; kept as \"29 TMZ 4865\"",
+        "Line 13, individual @I1@ (Moses Mendel): the calendar (JULIAN) of the date \"@#DJULIAN@ 12 MAR 1700\" is "
+        "not kept; kept as \"12 MAR 1700\"",
+        "Line 15, individual @I1@ (Moses Mendel): the calendar (FRENCH R) of the date \"@#DFRENCH R@ 1 VEND 12\" "
+        "is not kept; kept as \" 01 VEND 12\""}},
+      {"suffix.ged",
+       {"Blythe^William Jefferson II"},
+       {"Line 7, individual @I1@ (William Jefferson Blythe II): the suffix \"II\" after the surname has no field "
+        "of its own; it is kept after the given names, as \"William Jefferson II Blythe\""}},
+      {"empty-name.ged", {"^", "^"}, {}},
+      {"emptied-family.ged",
+       {"Kid^Tom"},
+       {"Line 9, individual @I1@ (Tom Kid): is also given as a child of @F3@; KINLEDGER keeps one family of "
+        "parents, @F2@",
+        "Line 10, family @F1@: no husband, wife or child is left in it, nor a date or place; a family without "
+        "members is not kept",
+        "Line 13, family @F3@: no husband, wife or child is left in it, nor a date or place; a family without "
+        "members is not kept"}},
+  };
+  for (const auto& c : cases) {
+    const ImportPlan plan = read(test::slurp(test::testData(c.file)));
+    ASSERT_EQ(plan.individuals.size(), c.names.size()) << c.file;
+    for (std::size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(plan.individuals[i].NAME, c.names[i]) << c.file;
+    EXPECT_EQ(texts(plan), c.losses) << c.file;
+  }
+  // What the files' other fields became.
+  ImportPlan plan = read(test::slurp(test::testData("ansi-cp1252.ged")));
+  EXPECT_EQ(plan.places[0].NAME, "Z\x81rich");
+  EXPECT_EQ(plan.notes[0].NOTE, "Paid 5 EUR for the stone; \"quoted\".");
+  plan = read(test::slurp(test::testData("temple-text.ged")));
+  EXPECT_EQ(plan.individuals[0].BAPDATE, "05 APR 1835");
+  EXPECT_TRUE(plan.individuals[0].BAPTEMP.blank());
+  EXPECT_TRUE(plan.individuals[0].ENDTEMP.blank());
+  EXPECT_EQ(plan.individuals[0].SEALTEMP, "SL");
+  plan = read(test::slurp(test::testData("calendars.ged")));
+  EXPECT_EQ(plan.individuals[0].BIRTHDATE, "29 TMZ 4865");
+  EXPECT_EQ(plan.individuals[0].CHRDATE, "05 MAY 1850");
+  EXPECT_EQ(plan.individuals[0].DEATHDATE, "12 MAR 1700");
+  EXPECT_EQ(plan.individuals[0].BURDATE, " 01 VEND 12");
+  plan = read(test::slurp(test::testData("emptied-family.ged")));
+  ASSERT_EQ(plan.marriages.size(), 3u);
+  EXPECT_EQ(plan.marriages[1].CHILD[1], 1);
+  EXPECT_EQ(plan.individuals[0].PAR_MRIN, 2);
+}
+
+// Descriptions that only say which event it is and whose are counted
+// apart; one that says more is a loss like any other. The report sums up
+// by kind, then lists each kind's lines.
+TEST(GedcomImport, RoutineDescriptionsApartAndTheReportByKind) {
+  const std::string f = std::string(kHead) +                             // 1-5
+                        "0 @I1@ INDI\n1 NAME Gustaf /Smith/ Sr.\n"        // 6-7
+                        "1 BIRT\n2 TYPE Birth of Gustaf Smith, Sr.\n2 DATE 1860\n"   // 8-10
+                        "1 IMMI\n2 TYPE Immi\n"                          // 11-12
+                        "1 DEAT\n2 TYPE Death after a long illness\n2 DATE 1930\n"  // 13-15
+                        "1 FAMS @F1@\n"                                   // 16
+                        "0 @I2@ INDI\n1 NAME Anna /Hansdotter/\n1 FAMS @F1@\n"   // 17-19
+                        "0 @F1@ FAM\n1 MARR\n2 TYPE Marriage of Gustaf Smith, Sr. and Anna Hansdotter\n"  // 20-22
+                        "2 DATE 1885\n1 HUSB @I1@\n1 WIFE @I2@\n"            // 23-25
+                        "0 @I3@ INDI\n1 NAME Jo^hn /Doe/\n"                  // 26-27
+                        "0 TRLR\n";
+  const ImportPlan plan = read(f);
+  const std::string gustaf = "individual @I1@ (Gustaf Smith Sr.)";
+  EXPECT_EQ(texts(plan), (std::vector<std::string>{
+                             "Line 7, " + gustaf + ": the suffix \"Sr.\" after the surname has no field of its own; "
+                                                  "it is kept after the given names, as \"Gustaf Sr. Smith\"",
+                             "Line 9, " + gustaf + ": type (TYPE) \"Birth of Gustaf Smith, Sr.\" is not kept",
+                             "Line 11, " + gustaf + ": immigration (IMMI) with 1 line below it is not kept",
+                             "Line 14, " + gustaf + ": type (TYPE) \"Death after a long illness\" is not kept",
+                             "Line 22, family @F1@: type (TYPE) \"Marriage of Gustaf Smith, Sr. and Anna "
+                             "Hansdotter\" is not kept",
+                             "Line 27, individual @I3@ (Jo^hn Doe): the name \"Jo^hn /Doe/\" holds \"^\", which "
+                             "parts surname and given names in the record; kept with a blank in its place, as "
+                             "\"Jo hn Doe\"",
+                         }));
+  EXPECT_EQ(plan.individuals[2].NAME, "Doe^Jo hn");
+  EXPECT_EQ(realLosses(plan), 4);
+  EXPECT_EQ(lossSummary(plan),
+            "     2 names stored otherwise than written\n"
+            "     2 other lines not kept\n"
+            "plus 2 routine event descriptions, which only repeat the event and the name.\n");
+  EXPECT_EQ(lossReport(plan, "f.ged"),
+            "What KINLEDGER could not keep of f.ged\n"
+            "\n"
+            "4 items did not fit the records:\n"
+            "     2 names stored otherwise than written\n"
+            "     2 other lines not kept\n"
+            "plus 2 routine event descriptions, which only repeat the event and the name.\n"
+            "\n"
+            "Names stored otherwise than written (2)\n" +
+                texts(plan)[0] + "\n" + texts(plan)[5] + "\n"
+            "\n"
+            "Other lines not kept (2)\n" +
+                texts(plan)[2] + "\n" + texts(plan)[3] + "\n"
+            "\n"
+            "Routine event descriptions (2)\n" +
+                texts(plan)[1] + "\n" + texts(plan)[4] + "\n");
 }
 
 // UTF-16 of a text whose characters all lie below U+10000.
@@ -146,6 +291,12 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
       {"UTF-8 decomposed", nfd},
       {"ANSEL", ansel},
       {"IBMPC", "0 HEAD\n1 CHAR IBMPC\n0 @I1@ INDI\n1 NAME Jos\x82 /N\xA3\xA4" "ez/\n1 BIRT\n2 PLAC Z\x81rich\n0 TRLR\n"},
+      {"ANSI", "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jos\xE9 /N\xFA\xF1" "ez/\n1 BIRT\n2 PLAC Z\xFCrich\n0 TRLR\n"},
+      {"MACINTOSH", "0 HEAD\n1 CHAR MACINTOSH\n0 @I1@ INDI\n1 NAME Jos\x8E /N\x9C\x96" "ez/\n1 BIRT\n2 PLAC Z\x9Frich\n0 TRLR\n"},
+      {"ISO-8859-1", "0 HEAD\n1 CHAR ISO-8859-1\n0 @I1@ INDI\n1 NAME Jos\xE9 /N\xFA\xF1" "ez/\n1 BIRT\n2 PLAC Z\xFCrich\n0 TRLR\n"},
+      {"Latin1", "0 HEAD\n1 CHAR Latin1\n0 @I1@ INDI\n1 NAME Jos\xE9 /N\xFA\xF1" "ez/\n1 BIRT\n2 PLAC Z\xFCrich\n0 TRLR\n"},
+      {"UTF8", "0 HEAD\n1 CHAR UTF8\n" + body},
+      {"UNICODE without a byte-order mark", "0 HEAD\n1 CHAR UNICODE\n" + body},
       {"UTF-16 little-endian", utf16(std::string("0 HEAD\n1 CHAR UNICODE\n") + body, false)},
       {"UTF-16 big-endian, CR LF", utf16(std::string("0 HEAD\r\n1 CHAR UNICODE\r\n") + crlf.substr(22), true)},
   };
@@ -157,7 +308,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
     EXPECT_EQ(plan.individuals[0].NAME, "N\xA3\xA4" "ez^Jos\x82") << c.label;
     ASSERT_EQ(plan.places.size(), 1u) << c.label;
     EXPECT_EQ(plan.places[0].NAME, "Z\x81rich") << c.label;
-    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front();
+    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front().text;
   }
 
   // ASCII, and a byte that ANSEL leaves undefined: left out and listed.
@@ -165,7 +316,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
   EXPECT_EQ(plan.individuals[0].NAME, "Nunez^Jose");
   plan = read("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Jo\xAFse /Nunez/\n0 TRLR\n");
   EXPECT_EQ(plan.individuals[0].NAME, "Nunez^Jose");
-  EXPECT_EQ(plan.losses, std::vector<std::string>{"Line 4, the byte 0xAF has no meaning in ANSEL and was left out"});
+  EXPECT_EQ(texts(plan), std::vector<std::string>{"Line 4, the byte 0xAF has no meaning in ANSEL and was left out"});
 }
 
 TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
@@ -178,15 +329,16 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
       {"0 HEAD\n0 @I1@ INDI\n2 NAME A /B/\n0 TRLR\n", "line 3: level 2 follows level 0 (a level may rise by one only)"},
       {"Dear cousin,\n", "line 1: this is not a GEDCOM line (a level number, a tag and a value)"},
       {"1 SOUR X\n0 TRLR\n", "line 1: a GEDCOM file starts with \"0 HEAD\"; this does not look like one"},
-      {"0 HEAD\n1 CHAR MACINTOSH\n0 TRLR\n",
-       "line 2: the character set MACINTOSH is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, or UTF-16 "
-       "with a byte-order mark)"},
+      {"0 HEAD\n1 CHAR EBCDIC\n0 TRLR\n",
+       "line 2: the character set EBCDIC is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, ANSI, MACINTOSH, "
+       "ISO-8859-1, or UTF-16 with a byte-order mark)"},
       {"0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME \xC3(\n0 TRLR\n", "line 4: byte 0xC3 is not valid UTF-8"},
       {"0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n\n1 NAME \xE9\n0 TRLR\n",
        "line 5: byte 0xE9 is not ASCII, though the header says CHAR ASCII"},
       {"0 HEAD\n0 @I1@ INDI\n0 @I1@ INDI\n0 TRLR\n", "line 3: the cross-reference @I1@ names two records"},
       {"0 HEAD\n0 TRLR\n0 @I1@ INDI\n", "line 3: there is more after the end of the file (0 TRLR)"},
       {std::string("\xFF\xFE" "0\0 \0H\0", 7), "line 1: the file ends in the middle of a UTF-16 character"},
+      {"0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jo\x81se\n0 TRLR\n", "line 4: byte 0x81 has no meaning in ANSI"},
   };
   for (const auto& c : cases) {
     ImportPlan plan;
@@ -194,6 +346,23 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
     EXPECT_FALSE(readGedcom(c.bytes, plan, error)) << c.error;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// A note of several megabytes in one line is wrapped in one pass: five
+// lines kept, the rest listed whole.
+TEST(GedcomImport, AHugeNoteIsWrappedAndCut) {
+  std::string note;
+  note.reserve(14 * 60000 * 5);
+  for (int k = 0; k < 14 * 60000; ++k) note += k == 0 ? "word" : " word";   // lines of 14 words
+  const ImportPlan plan = read(std::string(kHead) + "0 @I1@ INDI\n1 NAME A /B/\n1 NOTE " + note + "\n0 TRLR\n");
+  ASSERT_EQ(plan.notes.size(), 5u);
+  const std::string line = note.substr(0, 14 * 5 - 1);
+  for (const HisRecord& h : plan.notes) EXPECT_EQ(h.NOTE, line);
+  ASSERT_EQ(plan.losses.size(), 1u);
+  const std::string lead = "Line 6, individual @I1@ (A B): the notes have 60000 lines; KINLEDGER keeps five, and "
+                           "these are left out: \"" + line + " / " + line + " / ";
+  EXPECT_EQ(plan.losses[0].text.substr(0, lead.size()), lead);
+  EXPECT_EQ(plan.losses[0].text.size(), lead.size() - 2 * (line.size() + 3) + 59995 * (line.size() + 3) - 3 + 1);
 }
 
 TEST(GedcomImport, AtMost32767IndividualsOrFamilies) {
@@ -229,7 +398,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
                         "0 @F3@ FAM\n1 HUSB @I2@\n1 CHIL @I5@\n1 SLGS\n2 DATE ABT 1876\n2 TEMP SLC\n1 RIN 3\n"
                         "0 TRLR\n";
   const ImportPlan plan = read(f);
-  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front();
+  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front().text;
   ASSERT_EQ(plan.individuals.size(), 5u);
   for (int free : {0, 2, 3}) EXPECT_EQ(plan.individuals[static_cast<std::size_t>(free)].NAME, "@^@");
   const IndRecord& ann = plan.individuals[4];
@@ -263,7 +432,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
   const ImportPlan viaGramps = read(std::string(kHead) +
                                     "0 @I0001@ INDI\n1 NAME Ann /Smith/\n1 FACT 3\n2 TYPE RIN\n"
                                     "0 @F0001@ FAM\n1 WIFE @I0001@\n1 FACT 2\n2 TYPE RIN\n0 TRLR\n");
-  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front();
+  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front().text;
   ASSERT_EQ(viaGramps.individuals.size(), 3u);
   EXPECT_EQ(viaGramps.individuals[2].NAME, "Smith^Ann");
   EXPECT_EQ(viaGramps.individuals[2].MRIN[1], 2);
@@ -289,7 +458,7 @@ TEST(GedcomImport, OneSidedAndDoubleLinks) {
   EXPECT_EQ(plan.individuals[1].PAR_MRIN, 1);
   EXPECT_EQ(plan.marriages[1].CHILD[1], 0);
   EXPECT_EQ(plan.individuals[2].MRIN[1], 2);   // a wife found through the family
-  EXPECT_EQ(plan.losses, std::vector<std::string>{
+  EXPECT_EQ(texts(plan), std::vector<std::string>{
                              "Line 19, individual @I2@ (B X): is also given as a child of @F2@; KINLEDGER keeps "
                              "one family of parents, @F1@"});
 }

@@ -82,7 +82,18 @@ std::vector<Exported> ourExports(const TempDir& t) {
 TEST(GedcomPeers, GedcomPmFindsNothingAgainstItsGrammar) {
   if (!haveGedcomPm()) GTEST_SKIP() << "Gedcom.pm is not installed (Debian package libgedcom-perl)";
   TempDir t;
-  for (const Exported& e : ourExports(t)) {
+  std::vector<Exported> exports = ourExports(t);
+  // Our exports of the small files of tests/data too: blank names, dates of
+  // other calendars, cut names.
+  for (const auto& f : fs::directory_iterator(test::testData(""))) {
+    const std::string name = f.path().stem().string();
+    if (f.path().extension() != ".ged" || name == "pres2020") continue;
+    const std::string db = t.file("small-" + name), ged = t.file("small-" + name + ".ged");
+    EXPECT_EQ(run(t, q(KL_BINARY) + " --import-gedcom " + q(f.path().string()) + " " + q(db)), 0) << name;
+    EXPECT_EQ(run(t, q(KL_BINARY) + " --export-gedcom " + q(db) + " " + q(ged)), 0) << name;
+    exports.push_back({name, ged, 0, 0});
+  }
+  for (const Exported& e : exports) {
     std::string err;
     const int status = run(t,
                            "perl -MGedcom -e '$g = Gedcom->new(grammar_version => \"5.5.1\", gedcom_file => "

@@ -3,6 +3,7 @@
 // line refuses; an import killed half-way.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,12 +104,17 @@ TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
   Result r = kinledger(t, {"--import-gedcom", kPres, one});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Imported 2322 individuals, 1115 families, ", 0), 0u) << r.out;
-  // Every item the terminal counts is a line of the report.
+  // Every item the terminal counts is a line of the report, and the
+  // terminal shows the report's summary.
   const std::string report = slurp(one + "/gedcom-import.txt");
   std::size_t lines = 0;
   for (std::size_t at = report.find("\nLine "); at != std::string::npos; at = report.find("\nLine ", at + 1)) ++lines;
-  EXPECT_NE(r.out.find("\n" + std::to_string(lines) + " items did not fit the records; they are listed in " + one +
-                       "/gedcom-import.txt.\n"),
+  const std::string head = std::to_string(lines) + " items did not fit the records";
+  const std::size_t from = report.find(head + ":\n");
+  ASSERT_NE(from, std::string::npos) << report.substr(0, 400);
+  const std::string summary = report.substr(from + head.size() + 2, report.find("\n\n", from) + 1 - from - head.size() - 2);
+  EXPECT_NE(summary.find(" place names cut\n"), std::string::npos) << summary;
+  EXPECT_NE(r.out.find("\n" + head + "; they are listed in " + one + "/gedcom-import.txt:\n" + summary),
             std::string::npos)
       << r.out;
   EXPECT_EQ(kinledger(t, {"--check", one}).out, "No broken links.\n");
@@ -123,6 +129,60 @@ TEST(GedcomRoundTrip, RealFileImportsAndItsExportComesBackEqual) {
   ASSERT_EQ(kinledger(t, {"--export-gedcom", two, t.file("second.ged")}).status, 0);
   EXPECT_EQ(undated(slurp(t.file("second.ged"))), undated(slurp(t.file("first.ged"))));
   EXPECT_EQ(people(two), people(one));
+}
+
+// Every file of tests/data: what we write of it comes back as it was, and
+// our export of that is the same file byte for byte but the header's date.
+TEST(GedcomRoundTrip, EveryFileWeWriteComesBackByteEqual) {
+  TempDir t;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(test::testData(""))) {
+    if (e.path().extension() != ".ged") continue;
+    ++files;
+    const std::string name = e.path().stem().string();
+    const std::string one = t.file(name + "-1"), two = t.file(name + "-2");
+    const std::string a = t.file(name + "-a.ged"), b = t.file(name + "-b.ged");
+    Result r = kinledger(t, {"--import-gedcom", e.path().string(), one});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    ASSERT_EQ(kinledger(t, {"--export-gedcom", one, a}).status, 0) << name;
+    r = kinledger(t, {"--import-gedcom", a, two});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_NE(r.out.find("\nEverything in the file was kept.\n"), std::string::npos) << name << ": " << r.out;
+    ASSERT_EQ(kinledger(t, {"--export-gedcom", two, b}).status, 0) << name;
+    EXPECT_EQ(undated(slurp(b)), undated(slurp(a))) << name;
+    EXPECT_EQ(people(two), people(one)) << name;
+  }
+  EXPECT_GE(files, 8);
+}
+
+// The terminal sums the losses up as the report does, which then lists them.
+TEST(GedcomRoundTrip, TheTerminalShowsTheReportsSummary) {
+  TempDir t;
+  const std::string suffix = test::testData("suffix.ged"), one = t.file("one");
+  Result r = kinledger(t, {"--import-gedcom", suffix, one});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 1 individual, 0 families, 0 places and 0 note lines into " + one +
+                       ".\n1 item did not fit the records; they are listed in " + one +
+                       "/gedcom-import.txt:\n     1 name stored otherwise than written\n");
+  EXPECT_EQ(slurp(one + "/gedcom-import.txt"),
+            "What KINLEDGER could not keep of " + suffix +
+                "\n\n1 item did not fit the records:\n     1 name stored otherwise than written\n\n"
+                "Name stored otherwise than written (1)\n"
+                "Line 7, individual @I1@ (William Jefferson Blythe II): the suffix \"II\" after the surname has no "
+                "field of its own; it is kept after the given names, as \"William Jefferson II Blythe\"\n");
+  // Only a routine description: nothing else was lost.
+  std::ofstream(t.file("routine.ged")) << "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n"
+                                          "2 TYPE Birth of Ann Lee\n2 DATE 1900\n0 TRLR\n";
+  r = kinledger(t, {"--import-gedcom", t.file("routine.ged"), t.file("two")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Imported 1 individual, 0 families, 0 places and 0 note lines into " + t.file("two") +
+                       ".\nEverything in the file was kept but 1 routine event description, which only repeats "
+                       "the event and the name; they are listed in " + t.file("two") + "/gedcom-import.txt.\n");
+  EXPECT_EQ(slurp(t.file("two") + "/gedcom-import.txt"),
+            "What KINLEDGER could not keep of " + t.file("routine.ged") +
+                "\n\nEvery line of the file was kept but 1 routine event description, which only repeats the "
+                "event and the name.\n\nRoutine event description (1)\n"
+                "Line 6, individual @I1@ (Ann Lee): type (TYPE) \"Birth of Ann Lee\" is not kept\n");
 }
 
 TEST(GedcomRoundTrip, RefusalsTouchNothing) {
@@ -150,6 +210,25 @@ TEST(GedcomRoundTrip, RefusalsTouchNothing) {
                        ": line 4: the file ends without its last line (0 TRLR): it may have been cut off\n"
                        "Nothing was written.\n");
   EXPECT_FALSE(fs::exists(t.file("new")));
+  // A report's place that holds no regular file is refused before anything
+  // is made; a planted link at the report's temporary name is not followed.
+  fs::create_directories(t.file("fifo"));
+  ASSERT_EQ(mkfifo(t.file("fifo/gedcom-import.txt").c_str(), 0644), 0);
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged"), t.file("fifo")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "kinledger: " + t.file("fifo/gedcom-import.txt") +
+                       " is there and is not a regular file; nothing was written\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.file("fifo")), fs::directory_iterator()), 1);
+  std::ofstream(t.file("victim.txt")) << "keep me";
+  fs::create_directories(t.file("linked"));
+  fs::create_symlink(t.file("victim.txt"), t.file("linked/gedcom-import.txt.part"));
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged"), t.file("linked")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(t.file("victim.txt")), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.file("linked/gedcom-import.txt"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(t.file("linked/gedcom-import.txt.part"))));
+
   // No database to export; a missing file to import; the options' arguments.
   EXPECT_EQ(kinledger(t, {"--export-gedcom", t.path(), t.file("x.ged")}).status, 1);
   EXPECT_EQ(kinledger(t, {"--import-gedcom", t.file("none.ged"), t.file("new")}).status, 2);
@@ -186,6 +265,9 @@ TEST(GedcomRoundTrip, ImportKilledHalfWayLeavesNoHalfDatabase) {
         << "run " << run << ": " << again.err;
     EXPECT_EQ(kinledger(t, {"--check", dir}).out, "No broken links.\n") << "run " << run;
     EXPECT_EQ(people(dir).size(), 2322u) << "run " << run;
+    // The records never without their report.
+    EXPECT_NE(slurp(dir + "/gedcom-import.txt").find(" items did not fit the records:\n"), std::string::npos)
+        << "run " << run;
   }
 }
 

@@ -2,7 +2,8 @@
 # The long reliability campaign: the monkey over many seeds, the monkey's
 # keys through tmux, kills and failing writes at every call of long runs,
 # damaged files, signals, kills of backups, the strace sweep over every call
-# of the program and of the commands that write files, the fuzz replay
+# of the program, of the commands that write files and of a GEDCOM import,
+# the fuzz replay
 # with many mutations, the reading commands while the program commits and,
 # where clang is installed, libFuzzer on every target. Prints the figures at
 # the end; exits non-zero on any violation.
