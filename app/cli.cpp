@@ -1,7 +1,9 @@
 // The command-line options of kinledger.
 #include "app/cli.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -206,6 +208,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return true;
   };
   bool chartOptions = false;
+  bool livingGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     bool known = false;
@@ -229,6 +232,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       if (!choose(CommandLine::kBackup, argv[i + 1])) return failure("only one option may be given");
       c.dest = argv[i + 2];
       i += 2;
+    } else if (arg == "--web") {
+      known = true;
+      if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0')
+        return failure("option '--web' requires a directory and a directory for the site");
+      if (!choose(CommandLine::kWeb, argv[i + 1])) return failure("only one option may be given");
+      c.web.dir = argv[i + 1];
+      c.web.outDir = argv[i + 2];
+      i += 2;
+    } else if (arg == "--living") {
+      known = true;
+      const std::string_view how = i + 1 < argc ? std::string_view(argv[i + 1]) : std::string_view();
+      if (how != "private" && how != "omit") return failure("option '--living' requires private or omit");
+      c.web.living = how == "omit" ? WebLiving::kOmit : WebLiving::kPrivate;
+      livingGiven = true;
+      ++i;
     }
     for (const auto& o : kGedcomOptions) {
       if (known || arg != o.name) continue;
@@ -260,6 +278,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (!arg.empty() && arg[0] == '-') return failure("unrecognized option '" + std::string(arg) + "'");
     return failure("unexpected argument '" + std::string(arg) + "'");
   }
+  if (livingGiven && c.action != CommandLine::kWeb) return failure("--living goes with --web");
   if (chartOptions && c.action != CommandLine::kChart)
     return failure("--generations, --paper and --landscape go with --chart");
   if (c.action == CommandLine::kChart && c.chart.generations > (c.chart.kind == ChartRequest::kPedigree
@@ -295,6 +314,11 @@ void printUsage(std::ostream& out) {
          "                the database in DIR into FILE (.pdf or .svg), with\n"
          "                --generations N (pedigree 5, at most 12; descendants 4,\n"
          "                at most 30), --paper a4|letter|a3 (a4) and --landscape\n"
+         "  --web DIR OUTDIR [--living private|omit]\n"
+         "                write the database in DIR as a static web site in OUTDIR\n"
+         "                (replaced whole if an earlier --web made it); people\n"
+         "                presumed living show as \"Living\" (private, the default)\n"
+         "                or not at all (omit)\n"
          "\n"
          "Start the program in the directory that holds config.kld, for example:\n"
          "  kinledger --demo demo && cd demo && kinledger\n"
@@ -384,6 +408,14 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
   switch (cmd.action) {
     case CommandLine::kChart:
       return writeChart(cmd.chart, out, err);
+    case CommandLine::kWeb: {
+      WebRequest request = cmd.web;
+      // KINLEDGER_TODAY=YYYY-MM-DD fixes the date, as for the program.
+      const char* fixed = std::getenv("KINLEDGER_TODAY");
+      const std::optional<Date> given = fixed ? parseIsoDate(fixed) : std::nullopt;
+      request.today = given ? *given : localToday();
+      return writeWebSite(request, out, err);
+    }
     case CommandLine::kHelp:
       printUsage(out);
       return 0;

@@ -6,18 +6,20 @@
 #include <string>
 
 #include "charts/charts.h"
+#include "web/web_site.h"
 
 namespace kl {
 
 struct CommandLine {
   enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError, kExportGedcom,
-                kImportGedcom, kChart };
+                kImportGedcom, kChart, kWeb };
   Action action = kRun;
   std::string dir;     // for kInit, kDemo, kCheck, kBackup, kExportGedcom, kImportGedcom
   std::string dest;    // for kBackup: where the copy goes
   std::string file;    // for kExportGedcom, kImportGedcom: the GEDCOM file
   std::string error;   // for kError: what was wrong, without the program name
   ChartRequest chart;  // for kChart
+  WebRequest web;      // for kWeb (its date set when it runs)
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

@@ -11,7 +11,8 @@ set(terminal   "${screen},foundation/terminal")
 set(host       "${store},foundation/host")
 set(program    "${data},${screen},${host},foundation/program")
 set(procedures "${program},family,editing,reports,utilities,interchange,charts")
-set(app        "${procedures},${terminal},app")
+set(web        "${data},${host},charts,web")
+set(app        "${procedures},${terminal},web,app")
 
 set(layers
   "foundation/base|${base}"
@@ -27,6 +28,7 @@ set(layers
   "utilities|${procedures}"
   "interchange|${procedures}"
   "charts|${procedures}"
+  "web|${web}"
   "app|${app}"
   "tests|*"
   "bench|*")
