@@ -252,8 +252,13 @@ std::string peopleScript(const Site& site) {
   for (const auto& [key, rins] : site.surnames)
     for (int rin : rins) {
       const Person& p = site.f.people[rin];
-      s += "[" + std::to_string(rin) + "," + scriptString(p.name) + "," + scriptString(yearsOf(p)) + "," +
-           scriptString(p.soundex) + "],\n";
+      s += '[';
+      s += std::to_string(rin);
+      for (const std::string& field : {scriptString(p.name), scriptString(yearsOf(p)), scriptString(p.soundex)}) {
+        s += ',';
+        s += field;
+      }
+      s += "],\n";
     }
   return s + "];\n";
 }
