@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,9 +61,18 @@ struct Demo {
 // Every href and src of a page, and the ids it holds.
 std::vector<std::string> linksOf(const std::string& html) {
   std::vector<std::string> links;
-  static const std::regex link(R"re((?:href|src)="([^"]*)")re");
-  for (std::sregex_iterator it(html.begin(), html.end(), link), end; it != end; ++it) links.push_back((*it)[1]);
+  for (const std::string attribute : {" href=\"", " src=\""})
+    for (std::size_t at = html.find(attribute); at != std::string::npos; at = html.find(attribute, at + 1)) {
+      const std::size_t start = at + attribute.size();
+      links.push_back(html.substr(start, html.find('"', start) - start));
+    }
   return links;
+}
+
+// i12.html, s12.html: a letter, digits, ".html".
+bool rinFileName(const std::string& name) {
+  if (name.size() < 7 || (name[0] != 'i' && name[0] != 's') || name.substr(name.size() - 5) != ".html") return false;
+  return name.find_first_not_of("0123456789", 1) == name.size() - 5;
 }
 
 TEST(WebSite, DemoFamilyPagesLinksAndValidity) {
@@ -156,10 +164,11 @@ TEST(WebSite, TextsEscapedConvertedAndNeverFileNames) {
   EXPECT_FALSE(has(people, "</")) << people;
   EXPECT_TRUE(has(people, "\\u003cscript\\u003e")) << people;
   EXPECT_TRUE(has(people, "\"Jörg Müller\",\"1801–1880\",\"M460\"")) << people;
-  for (const auto& e : fs::directory_iterator(site))
-    EXPECT_TRUE(std::regex_match(e.path().filename().string(),
-                                 std::regex(R"([is][0-9]+\.html|index\.html|places\.html|style\.css|search\.js|people\.js|\.kinledger-web)")))
-        << e.path();
+  const std::set<std::string> fixed = {"index.html", "places.html", "style.css", "search.js", "people.js", ".kinledger-web"};
+  for (const auto& e : fs::directory_iterator(site)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(fixed.count(name) || rinFileName(name)) << name;
+  }
 }
 
 // Grandfather Adam (dead) and his wife Eva, who has no dates; their son Carl,
