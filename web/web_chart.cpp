@@ -74,7 +74,7 @@ std::string draw(const Family& f, const chart::Chart& c, int page, const std::st
   left -= 2;
   top -= 2;
   const double width = std::ceil(right - left + 2), height = std::ceil(bottom - top + 2);
-  std::string s = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" viewBox=\"" +
+  std::string s = "<svg class=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" +
                   number(left) + " " + number(top) + " " + number(width) + " " + number(height) + "\" width=\"" +
                   number(width) + "\" height=\"" + number(height) + "\"><title>" + escapeHtml(label) + "</title>";
   for (const chart::Line& l : c.lines) {
