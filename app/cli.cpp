@@ -338,6 +338,14 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       if (!choose(CommandLine::kBackup, argv[i + 1])) return failure("only one option may be given");
       c.dest = argv[i + 2];
       i += 2;
+    } else if (arg == "--web") {
+      known = true;
+      if (i + 2 >= argc || argv[i + 1][0] == '\0' || argv[i + 2][0] == '\0')
+        return failure("option '--web' requires a directory and a directory for the site");
+      if (!choose(CommandLine::kWeb, argv[i + 1])) return failure("only one option may be given");
+      c.web.dir = argv[i + 1];
+      c.web.outDir = argv[i + 2];
+      i += 2;
     }
     for (const auto& o : kGedcomOptions) {
       if (known || arg != o.name) continue;
@@ -372,7 +380,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (chartOptions && c.action != CommandLine::kChart)
     return failure("--generations, --paper, --landscape, --fan, --dpi and --blank go with --chart");
   if (limitOptions && c.action != CommandLine::kVerify) return failure("the limits of the data check go with --verify");
-  if (livingOption && c.action != CommandLine::kExportGedcom) return failure("--living goes with --export-gedcom");
+  if (livingOption && c.action != CommandLine::kExportGedcom && c.action != CommandLine::kWeb)
+    return failure("--living goes with --export-gedcom or --web");
+  if (livingOption && c.action == CommandLine::kWeb)
+    c.web.living = c.living == "omit" ? WebLiving::kOmit : WebLiving::kPrivate;
   if (c.action == CommandLine::kChart) {
     const ChartRequest::Kind kind = c.chart.kind;
     const int most = kind == ChartRequest::kPedigree ? kMostPedigreeGenerations
@@ -424,6 +435,11 @@ void printUsage(std::ostream& out) {
          "                say how individuals RIN1 and RIN2 of DIR are related\n"
          "  --duplicates DIR\n"
          "                list pairs of individuals that may be one person\n"
+         "  --web DIR OUTDIR [--living private|omit]\n"
+         "                write the database in DIR as a static web site in OUTDIR\n"
+         "                (replaced whole if an earlier --web made it); people\n"
+         "                presumed living show as \"Living\" (private, the default)\n"
+         "                or not at all (omit)\n"
          "\n"
          "Start the program in the directory that holds config.kld, for example:\n"
          "  kinledger --demo demo && cd demo && kinledger\n"
@@ -522,6 +538,14 @@ int runCommand(const CommandLine& cmd, std::ostream& out, std::ostream& err) {
   switch (cmd.action) {
     case CommandLine::kChart:
       return writeChart(cmd.chart, out, err);
+    case CommandLine::kWeb: {
+      WebRequest request = cmd.web;
+      // KINLEDGER_TODAY=YYYY-MM-DD fixes the date, as for the program.
+      const char* fixed = std::getenv("KINLEDGER_TODAY");
+      const std::optional<Date> given = fixed ? parseIsoDate(fixed) : std::nullopt;
+      request.today = given ? *given : localToday();
+      return writeWebSite(request, out, err);
+    }
     case CommandLine::kHelp:
       printUsage(out);
       return 0;

@@ -7,12 +7,13 @@
 
 #include "charts/charts.h"
 #include "research/research.h"
+#include "web/web_site.h"
 
 namespace kl {
 
 struct CommandLine {
   enum Action { kRun, kInit, kDemo, kCheck, kBackup, kHelp, kVersion, kError, kExportGedcom,
-                kImportGedcom, kChart, kVerify, kRelationship, kDuplicates };
+                kImportGedcom, kChart, kVerify, kRelationship, kDuplicates, kWeb };
   Action action = kRun;
   std::string dir;     // for kInit, kDemo, kCheck, kBackup, kExportGedcom, kImportGedcom
   std::string dest;    // for kBackup: where the copy goes
@@ -22,6 +23,7 @@ struct CommandLine {
   research::VerifyLimits limits;   // for kVerify
   std::string rin1, rin2;          // for kRelationship, as typed
   std::string living;              // for kExportGedcom: "", "private" or "omit"
+  WebRequest web;      // for kWeb (its date set when it runs)
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

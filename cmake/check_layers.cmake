@@ -19,7 +19,8 @@ set(interchange "${program},interchange")
 set(charts     "${program},charts")
 set(family     "${utilities},${interchange},${charts},family")
 set(research   "${data},foundation/host,research")
-set(app        "${family},${terminal},${research},app")
+set(web        "${data},${host},${charts},web")
+set(app        "${family},${terminal},${research},${web},app")
 
 set(layers
   "foundation/base|${base}"
@@ -37,6 +38,7 @@ set(layers
   "charts|${charts}"
   "family|${family}"
   "research|${research}"
+  "web|${web}"
   "app|${app}"
   "tests|*"
   "bench|*")

@@ -5,13 +5,13 @@
 # _kinledger_arguments; a test holds the lists against "kinledger --help".
 
 # The options that start a command; one of them goes first.
-_kinledger_options='--init --demo --check --backup --export-gedcom --import-gedcom --chart --verify --relationship --duplicates -h --help --version'
+_kinledger_options='--init --demo --check --backup --export-gedcom --import-gedcom --chart --verify --relationship --duplicates --web -h --help --version'
 
 # The options that may follow a command.
 _kinledger_following() {
   case $1 in
     --chart) echo --generations --paper --landscape --fan --dpi --blank ;;
-    --export-gedcom) echo --living ;;
+    --export-gedcom | --web) echo --living ;;
     --verify) echo --min-parent-age --max-mother-age --father-dead-months --min-marriage-age --max-age --min-birth-gap-months ;;
   esac
 }
@@ -29,6 +29,7 @@ _kinledger_arguments() {
     --chart) echo kind dir any chart ;;
     --relationship) echo dir any any ;;
     --duplicates) echo dir ;;
+    --web) echo dir dir ;;
     --generations | --dpi) echo any ;;
     --fan) echo circle ;;
     --paper) echo paper ;;

@@ -193,6 +193,8 @@ TEST(BashCompletion, OffersEachArgument) {
       {{"kinledger", "--verify", "family", "--max-a"}, "--max-age\n"},
       {{"kinledger", "--verify", "family", "--max-age", ""}, ""},
       {{"kinledger", "--relationship", ""}, dirs},
+      {{"kinledger", "--web", "family", ""}, dirs},
+      {{"kinledger", "--web", "family", "site", ""}, "--living\n"},
       {{"kinledger", "--relationship", "family", "3", ""}, ""},
       {{"kinledger", "--version", ""}, ""},
       {{"kinledger", "--demo", "family", ""}, ""},
