@@ -15,7 +15,8 @@ struct CannotRead {
   int code;
 };
 
-// Opens the database in `dir`, runs `work` on it and closes it; 2 with a
+// Opens the last committed state of the database in `dir` (also while the
+// program runs on it), runs `work` on it and closes it; 2 with a
 // message when the database cannot be read, else what `work` returns.
 int withDatabase(const std::string& directory, std::ostream& err, const std::function<int(Database&)>& work) {
   std::string dir = directory;
@@ -24,7 +25,7 @@ int withDatabase(const std::string& directory, std::ostream& err, const std::fun
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view) {
     throw CannotRead{file, code};
   });
-  if (!db.store.attach(dir)) {
+  if (!db.store.attachSnapshot(dir)) {
     const std::string& at = db.store.errorFile();
     err << "kinledger: cannot read the database in " << dir << ": " << (at.empty() ? "" : at + ": ")
         << db.error() << "\n";

@@ -1,4 +1,5 @@
-// The commands that only read (--check, --export-gedcom, --chart, --backup)
+// The commands that only read (--check, --export-gedcom, --chart, --backup;
+// the research commands and the web site below)
 // run while the program commits changes in a loop, in a child process: each
 // must see one committed state whole, never half of a unit of work.
 //
@@ -229,6 +230,41 @@ TEST(Readers, EveryReadingCommandSeesOneCommittedStateWhileTheProgramCommits) {
   std::printf("readers: %ld runs, %zu states, %ld violations\n", runs, seen.size(), violations);
   // The commands ran while the states moved on.
   EXPECT_GT(seen.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kl
+
+namespace kl {
+namespace {
+
+// The research commands and the web site read the last committed state of
+// a database the program holds in the middle of a change, like the others.
+TEST(Readers, ResearchAndTheWebSiteReadARunningDatabase) {
+  test::TempDir t;
+  const std::string db = t.file("family");
+  ASSERT_EQ(test::kinledger(t, {"--demo", db}).status, 0);
+  Database open;   // the program, in the middle of a change
+  ASSERT_TRUE(open.store.attach(db));
+  open.nameFilesIn(db);
+  ASSERT_TRUE(open.INDIVID.get(1));
+  open.IND.NAME = "UNSAVED^Not yet";
+  ASSERT_TRUE(open.INDIVID.put());
+
+  const struct {
+    std::vector<std::string> args;
+  } cases[] = {{{"--verify", db, "--max-age", "200"}},
+               {{"--duplicates", db}},
+               {{"--relationship", db, "1", "2"}},
+               {{"--web", db, t.file("site")}}};
+  for (const auto& c : cases) {
+    const test::RunResult r = test::kinledger(t, c.args);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << c.args[0] << ": " << r.err;
+    EXPECT_EQ(r.out.find("UNSAVED"), std::string::npos) << c.args[0];
+  }
+  EXPECT_EQ(test::slurp(t.file("site") + "/i1.html").find("UNSAVED"), std::string::npos);
+  EXPECT_NE(test::slurp(t.file("site") + "/i1.html").find("<html"), std::string::npos);
+  EXPECT_TRUE(open.store.commit());
 }
 
 }  // namespace

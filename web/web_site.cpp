@@ -121,7 +121,7 @@ int writeWebSite(const WebRequest& request, std::ostream& out, std::ostream& err
 
   Database db;
   db.store.setFatalHandler([](const std::string& file, int code, std::string_view) { throw CannotRead{file, code}; });
-  if (!db.store.attach(dir)) {
+  if (!db.store.attachSnapshot(dir)) {
     err << "kinledger: cannot read the database in " << dir << ": " << db.error() << "\n";
     return 1;
   }
