@@ -361,6 +361,37 @@ TEST(StoreRecords, FlippedBytesAreFoundByRecord) {
   EXPECT_EQ(again.db.INDIVID.damagedRecords(), (std::vector<int32_t>{1, 3, 4}));
 }
 
+// Many records are checked a batch at a time, mostly four side by side:
+// damage is found in every position of a batch and of a group of four, and a
+// record rewritten in memory is judged by what it holds now.
+TEST(StoreRecords, DamageIsFoundAcrossAWholeLargeFile) {
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  constexpr int kRecords = 1001;
+  {
+    Db d(dir);
+    ASSERT_TRUE(d.db.store.attach(dir));
+    for (StoreFile* f : d.db.dataFiles()) ASSERT_TRUE(f->create());
+    for (int i = 1; i <= kRecords; ++i) {
+      clearRecord(d.db.IND);
+      d.db.IND.NAME = "P^" + std::to_string(i);
+      ASSERT_TRUE(d.db.INDIVID.add());
+    }
+    ASSERT_TRUE(d.db.store.commit());
+  }
+  const std::vector<int32_t> damaged{1, 2, 433, 434, 435, 436, 437, 868, 869, 999, 1000, 1001};
+  for (int32_t r : damaged) test::flipByte(tmp.file("individ.dat"), 32 + (r - 1) * 151 + static_cast<uint64_t>(r % 151));
+  Db d(dir);
+  ASSERT_TRUE(d.db.store.attach(dir));
+  EXPECT_EQ(d.db.INDIVID.damagedRecords(), damaged);
+  ASSERT_TRUE(d.db.INDIVID.get(435));
+  ASSERT_TRUE(d.db.INDIVID.put());  // not committed
+  std::vector<int32_t> left = damaged;
+  std::erase(left, 435);
+  EXPECT_EQ(d.db.INDIVID.damagedRecords(), left);
+  EXPECT_TRUE(d.db.MARRIAGE.damagedRecords().empty());
+}
+
 // A file of the first format (records without checksums) as earlier
 // versions wrote it: header version 1, the records packed.
 std::vector<uint8_t> firstFormat(const std::vector<std::string>& names) {

@@ -300,20 +300,20 @@ bool StoreFile::readOnly() {
 std::vector<int32_t> StoreFile::damagedRecords() {
   impl_->ensureOpen();
   FileData& f = *impl_->data;
-  f.recs.loadAll();
+  // A batch of records at a time, small enough to stay in the cache; the
+  // records not read yet are read for the check only (those read later are
+  // checked then, see FileData::firstRead).
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  const auto batch = static_cast<int32_t>(std::max<std::size_t>(1, kBatchBytes / f.slot));
   std::vector<int32_t> out;
-  if (f.count == 0) return out;
-  const uint8_t* all = f.recs.at(0, f.recs.size());
-  std::vector<uint32_t> checks(static_cast<std::size_t>(f.count));
-  detail::recordChecks(all, f.slot, f.recLen, 1, f.count, checks.data());
-  for (int32_t r = 1; r <= f.count; ++r)
-    if (detail::get32(all + static_cast<std::size_t>(r - 1) * f.slot + f.recLen) != checks[static_cast<std::size_t>(r - 1)])
-      out.push_back(r);
-  // Every record is read now: the index from the key file is suspect when one is damaged.
-  if (f.indexFromKeyFile) {
-    f.checked.assign(f.checked.size(), 1);
-    if (!out.empty()) f.indexSuspect = true;
+  std::vector<uint8_t> scratch;
+  for (int32_t r = 1; r <= f.count; r += batch) {
+    const int32_t n = std::min(batch, f.count - r + 1);
+    const uint8_t* p = f.recs.peek(static_cast<std::size_t>(r - 1) * f.slot, static_cast<std::size_t>(n) * f.slot, scratch);
+    detail::findDamaged(p, f.slot, f.recLen, r, n, &out);
   }
+  // The index from the key file is suspect when a record is damaged.
+  if (f.indexFromKeyFile && !out.empty()) f.indexSuspect = true;
   return out;
 }
 int32_t StoreFile::pointer() const { return impl_->current; }

@@ -66,28 +66,45 @@ bool haveCrcInstruction() {
   static const bool have = __builtin_cpu_supports("sse4.2");
   return have;
 }
-// The checks of four records at once: the instruction's latency is hidden
-// by running four independent sums side by side.
-__attribute__((target("sse4.2"))) void fourChecks(const uint8_t* p, std::size_t slot, std::size_t recLen,
-                                                  int32_t r, uint32_t out[4]) {
-  uint64_t c[4];
-  for (int j = 0; j < 4; ++j) c[j] = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r + j));
+// The records of four slots at once, each record's stored check compared
+// with its sum: the instruction's latency is hidden by running four
+// independent sums side by side, each in a register of its own.
+// Bit k of the result: record r + k is damaged.
+__attribute__((target("sse4.2"))) unsigned fourDamaged(const uint8_t* p, std::size_t slot, std::size_t recLen,
+                                                       int32_t r) {
+  const uint8_t* q0 = p;
+  const uint8_t* q1 = q0 + slot;
+  const uint8_t* q2 = q1 + slot;
+  const uint8_t* q3 = q2 + slot;
+  uint64_t a = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r));
+  uint64_t b = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r + 1));
+  uint64_t c = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r + 2));
+  uint64_t d = __builtin_ia32_crc32si(0xFFFFFFFFu, static_cast<uint32_t>(r + 3));
+  auto load = [](const uint8_t* at) {
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+  };
   std::size_t i = 0;
   for (; i + 8 <= recLen; i += 8) {
-    for (int j = 0; j < 4; ++j) {
-      uint64_t v;
-      std::memcpy(&v, p + j * slot + i, 8);
-      c[j] = __builtin_ia32_crc32di(c[j], v);
-    }
+    a = __builtin_ia32_crc32di(a, load(q0 + i));
+    b = __builtin_ia32_crc32di(b, load(q1 + i));
+    c = __builtin_ia32_crc32di(c, load(q2 + i));
+    d = __builtin_ia32_crc32di(d, load(q3 + i));
   }
-  for (int j = 0; j < 4; ++j) {
-    auto c32 = static_cast<uint32_t>(c[j]);
-    for (std::size_t k = i; k < recLen; ++k) c32 = __builtin_ia32_crc32qi(c32, p[j * slot + k]);
-    out[j] = ~c32;
+  auto a32 = static_cast<uint32_t>(a), b32 = static_cast<uint32_t>(b), c32 = static_cast<uint32_t>(c),
+       d32 = static_cast<uint32_t>(d);
+  for (; i < recLen; ++i) {
+    a32 = __builtin_ia32_crc32qi(a32, q0[i]);
+    b32 = __builtin_ia32_crc32qi(b32, q1[i]);
+    c32 = __builtin_ia32_crc32qi(c32, q2[i]);
+    d32 = __builtin_ia32_crc32qi(d32, q3[i]);
   }
+  return unsigned{~a32 != get32(q0 + recLen)} | unsigned{~b32 != get32(q1 + recLen)} << 1 |
+         unsigned{~c32 != get32(q2 + recLen)} << 2 | unsigned{~d32 != get32(q3 + recLen)} << 3;
 }
 #else
-void fourChecks(const uint8_t*, std::size_t, std::size_t, int32_t, uint32_t[4]) {}
+unsigned fourDamaged(const uint8_t*, std::size_t, std::size_t, int32_t) { return 0; }
 uint32_t crcInstruction(const uint8_t* p, std::size_t n, uint32_t crc) { return crcTable(p, n, crc); }
 bool haveCrcInstruction() { return false; }
 #endif
@@ -142,12 +159,20 @@ void FileData::setRecord(int32_t r, const uint8_t* bytes) {
   put32(p + recLen, recordCheck(p, recLen, r));
 }
 
-void recordChecks(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
-                  uint32_t* out) {
+void findDamaged(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
+                 std::vector<int32_t>* out) {
   int32_t k = 0;
-  if (haveCrcInstruction() && std::endian::native == std::endian::little)
-    for (; k + 4 <= n; k += 4) fourChecks(first + static_cast<std::size_t>(k) * slot, slot, recLen, r + k, out + k);
-  for (; k < n; ++k) out[k] = recordCheck(first + static_cast<std::size_t>(k) * slot, recLen, r + k);
+  if (haveCrcInstruction() && std::endian::native == std::endian::little) {
+    for (; k + 4 <= n; k += 4) {
+      const unsigned bad = fourDamaged(first + static_cast<std::size_t>(k) * slot, slot, recLen, r + k);
+      for (int j = 0; bad >> j; ++j)
+        if (bad >> j & 1) out->push_back(r + k + j);
+    }
+  }
+  for (; k < n; ++k) {
+    const uint8_t* p = first + static_cast<std::size_t>(k) * slot;
+    if (get32(p + recLen) != recordCheck(p, recLen, r + k)) out->push_back(r + k);
+  }
 }
 
 void FileData::firstRead(int32_t r) const {
@@ -301,6 +326,20 @@ void RecordArea::load(std::size_t off, std::size_t n) const {
     }
     loaded_[c] = 1;
   }
+}
+
+const uint8_t* RecordArea::peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch) const {
+  if (n == 0 || off + n > lazyBytes_) return at(off, n);
+  for (std::size_t c = off / kChunk; c <= (off + n - 1) / kChunk; ++c)
+    if (loaded_[c]) return at(off, n);
+  if (scratch.size() < n) scratch.resize(n);
+  std::size_t got = 0;
+  const int err = file_ ? file_->read(offset_ + off, scratch.data(), n, &got) : EBADF;
+  if (err != 0 || got != n) {
+    std::memset(scratch.data() + got, 0, n - got);
+    if (onReadFailure) onReadFailure(err);
+  }
+  return scratch.data();
 }
 
 void RecordArea::loadAll() const {

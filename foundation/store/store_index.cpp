@@ -133,13 +133,12 @@ int loadKeyFile(Env& env, FileData& f) {
   // records, unless they were damaged since, which their checksums tell as
   // they are first read (the index is then rebuilt).
   if (!entriesInRange(index.data(), n, n)) return kRebuild;
+  // n entries in range are each record once when they mark n records.
   std::vector<uint64_t> seen((n + 64) / 64, 0);
-  for (uint16_t r : index) {
-    uint64_t& word = seen[r / 64];
-    const uint64_t bit = uint64_t{1} << (r % 64);
-    if (word & bit) return kRebuild;
-    word |= bit;
-  }
+  for (uint16_t r : index) seen[r / 64] |= uint64_t{1} << (r % 64);
+  std::size_t marked = 0;
+  for (uint64_t word : seen) marked += static_cast<std::size_t>(std::popcount(word));
+  if (marked != n) return kRebuild;
   f.index = std::move(index);
   return 0;
 }

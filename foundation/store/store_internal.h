@@ -33,9 +33,8 @@ inline void put64(uint8_t* p, uint64_t v) {
 }
 inline uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t get32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
 }
 inline uint64_t get64(const uint8_t* p) {
   uint64_t v = 0;
@@ -68,10 +67,11 @@ inline uint64_t maxFileSize(std::size_t recLen) {
 // The checksum stored after record `r`: of its bytes, seeded by its number,
 // so that a record moved to another place reads as damaged too.
 uint32_t recordCheck(const uint8_t* rec, std::size_t recLen, int32_t r);
-// The checks of the n records from `first` on (numbers r, r + 1, ...), each
-// `slot` bytes apart, into out[0..n).
-void recordChecks(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
-                  uint32_t* out);
+// Appends to *out, in order, the numbers of the damaged records among the n
+// slots from `first` on (records r, r + 1, ...; `slot` bytes apart, each
+// record's check right after its recLen bytes).
+void findDamaged(const uint8_t* first, std::size_t slot, std::size_t recLen, int32_t r, int32_t n,
+                 std::vector<int32_t>* out);
 
 // Data file header, 32 bytes:
 //   0 magic(8)  8 version(2)  10 record length(2)  12 generation(4)
@@ -127,6 +127,11 @@ class RecordArea {
   void resize(std::size_t n);                // shrinking only
   void append(const uint8_t* p, std::size_t n);
   void loadAll() const;
+  // The bytes [off, off + n) to be read once: in place when any of them is
+  // in memory already (the rest loaded too), else read from the file into
+  // `scratch` and not kept, so that a pass over a file not yet read costs
+  // neither the memory nor the cache of holding it.
+  const uint8_t* peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch) const;
 
   uint8_t* at(std::size_t off, std::size_t n) {
     if (off < lazyBytes_) load(off, n);
