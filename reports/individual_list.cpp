@@ -101,13 +101,15 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
   const int n = db.INDIVID.records();
   for (int i = 1; i <= n; ++i) {
     int rin = i;
+    const IndRecord* read = &db.IND;
     if (order == Order::kByName) {
-      if (!db.NAME_KEY.get(i) || isDeleted(db.IND)) continue;
-      rin = db.INDIVID.pointer();
+      // In place, not copied: the records are met in name order, all over the file.
+      read = static_cast<const IndRecord*>(db.NAME_KEY.view(i, &rin));
+      if (!read || isDeleted(*read)) continue;
     } else if (!readLiveIndividual(db, i)) {
       continue;
     }
-    const IndRecord& ind = db.IND;   // place names read PLA only
+    const IndRecord& ind = *read;   // place names read PLA only
     const bool christened = ind.BIRTHDATE.blank() && !ind.CHRDATE.blank();
     const bool buried = ind.DEATHDATE.blank() && !ind.BURDATE.blank();
     const FixedString<32> born = placeName(db, christened ? ind.CHRPLACE : ind.BIRTHPLACE);
@@ -117,6 +119,8 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
                              christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
                              buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died}));
   }
+  // The buffer as a pass of reads in name order leaves it.
+  if (order == Order::kByName && n > 0) db.NAME_KEY.get(n);
   report.close();
 }
 

@@ -130,6 +130,30 @@ TEST_F(StoreTest, DeletedPlacesSortFirstAndAStartFromBlanksSkipsThem) {
   EXPECT_EQ(d.db.PLA.NAME.clip(), "Aarau");
 }
 
+// Read in place by key position: the records in key order, the buffer and
+// the current record left as they were, nothing beyond the ends.
+TEST_F(StoreTest, AViewReadsByKeyPositionWithoutTouchingTheBuffer) {
+  Db d(dir);
+  d.createAll();
+  for (const char* n : {"C^1", "A^2", "B^3"}) d.person(n);
+  ASSERT_TRUE(d.db.INDIVID.get(1));
+  std::vector<std::string> seen;
+  for (int32_t n = 1; n <= 3; ++n) {
+    int32_t r = 0;
+    const auto* rec = static_cast<const IndRecord*>(d.db.NAME_KEY.view(n, &r));
+    ASSERT_NE(rec, nullptr);
+    seen.push_back(rec->NAME.clip() + "#" + std::to_string(r));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"A^2#2", "B^3#3", "C^1#1"}));
+  EXPECT_EQ(d.name(), "C^1");
+  EXPECT_EQ(d.db.INDIVID.pointer(), 1);
+  for (int32_t n : {0, 4}) {
+    EXPECT_EQ(d.db.NAME_KEY.view(n), nullptr);
+    EXPECT_EQ(d.db.errorCode(), kRecordNotFound);
+  }
+  EXPECT_EQ(d.name(), "C^1");
+}
+
 TEST_F(StoreTest, PutMovesTheKeyEntryAtOnce) {
   Db d(dir);
   d.createAll();
@@ -674,12 +698,19 @@ TEST_F(StoreTest, AKeyFileThatDisagreesWithTheRecordsIsRebuilt) {
   test::writeBytes(path("individ.dat"), bytes);
   const std::vector<uint8_t> keyFile = test::readBytes(path("individ.key"));
   Db d(dir);
-  std::vector<int32_t> order;
+  // Read in place first (which finds the damage and rebuilds), then by copy.
+  std::vector<int32_t> viewed, order;
+  for (int32_t n = 1; n <= 5; ++n) {
+    int32_t r = 0;
+    ASSERT_NE(d.db.NAME_KEY.view(n, &r), nullptr);
+    viewed.push_back(r);
+  }
   for (int32_t n = 1; n <= 5; ++n) {
     ASSERT_TRUE(d.db.NAME_KEY.get(n));
     order.push_back(d.db.INDIVID.pointer());
   }
-  EXPECT_EQ(order, (std::vector<int32_t>{2, 4, 3, 1, 5}));  // A^4 B^2 C^3 D^1 E^5
+  EXPECT_EQ(viewed, (std::vector<int32_t>{2, 4, 3, 1, 5}));  // A^4 B^2 C^3 D^1 E^5
+  EXPECT_EQ(order, viewed);
   d.db.store.detach();
   EXPECT_NE(test::readBytes(path("individ.key")), keyFile) << "the rebuilt key is saved at close";
 }

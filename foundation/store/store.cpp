@@ -569,6 +569,27 @@ bool StoreKey::get(int32_t n) {
   });
 }
 
+const void* StoreKey::view(int32_t n, int32_t* record) {
+  StoreFile::Impl& m = file_.impl();
+  m.ensureOpen();
+  FileData& f = *m.data;
+  if (n < 1 || n > f.entries()) return m.store.impl().set(kRecordNotFound), nullptr;
+  // As guarded(), without a buffer or a cursor to put back.
+  if (f.indexSuspect) f.rebuildIndex();
+  const uint8_t* p = f.rec(f.entry(n - 1));
+  if (f.indexSuspect) {
+    f.rebuildIndex();
+    p = f.rec(f.entry(n - 1));
+  }
+  if (record) *record = f.entry(n - 1);
+  // A pass in key order meets the records all over the file: the one a few
+  // entries on is asked for now, so that it is in the cache when it is read.
+  constexpr int32_t kAhead = 8;
+  if (n - 1 + kAhead < f.entries()) f.prefetch(f.entry(n - 1 + kAhead));
+  m.store.impl().set(kOk);
+  return p;
+}
+
 void StoreKey::set() {
   StoreFile::Impl& m = file_.impl();
   m.ensureOpen();

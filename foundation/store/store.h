@@ -64,6 +64,11 @@ class StoreKey {
  public:
   explicit StoreKey(StoreFile& file) : file_(file) {}
   bool get(int32_t n);   // n-th record in key order (from 1); fills the buffer
+  // The n-th record in key order read in place, for a pass that only reads:
+  // the buffer and the current record stay as they are. Valid until the
+  // file next changes; null (and kRecordNotFound) when there is none.
+  // *record gets its record number.
+  const void* view(int32_t n, int32_t* record = nullptr);
   void set();            // position before the first entry not below the buffer's key field
   int32_t records();     // number of key entries
   int32_t pointer();     // key position (from 1) of the current record, 0 if none
