@@ -582,10 +582,6 @@ const void* StoreKey::view(int32_t n, int32_t* record) {
     p = f.rec(f.entry(n - 1));
   }
   if (record) *record = f.entry(n - 1);
-  // A pass in key order meets the records all over the file: the one a few
-  // entries on is asked for now, so that it is in the cache when it is read.
-  constexpr int32_t kAhead = 8;
-  if (n - 1 + kAhead < f.entries()) f.prefetch(f.entry(n - 1 + kAhead));
   m.store.impl().set(kOk);
   return p;
 }

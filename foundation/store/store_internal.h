@@ -133,16 +133,6 @@ class RecordArea {
   // neither the memory nor the cache of holding it.
   const uint8_t* peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch) const;
 
-  // Asks the processor for bytes [off, off + n) ahead of their use, when
-  // they are in memory already (nothing is read from the file for it).
-  void prefetch(std::size_t off, std::size_t n) const {
-    if (n == 0 || off + n > size_) return;
-    if (off < lazyBytes_ && (!loaded_[off / kChunk] || !loaded_[(std::min(off + n, lazyBytes_) - 1) / kChunk])) return;
-    const uint8_t* p = buf_.get() + off;
-    for (std::size_t i = 0; i < n; i += 64) __builtin_prefetch(p + i);
-    __builtin_prefetch(p + n - 1);
-  }
-
   uint8_t* at(std::size_t off, std::size_t n) {
     if (off < lazyBytes_) load(off, n);
     return buf_.get() + off;
@@ -231,7 +221,6 @@ struct FileData : std::enable_shared_from_this<FileData> {
   // The index from the records, trusted from now on.
   void rebuildIndex();
   const uint8_t* keyOf(int32_t r) const { return rec(r) + key.offset; }
-  void prefetch(int32_t r) const { recs.prefetch(static_cast<std::size_t>(r - 1) * slot, slot); }
   std::size_t keyLength() const { return hasKey ? key.length : 0; }
   uint64_t diskSize() const { return kHeaderSize + static_cast<uint64_t>(count) * slot; }
   // Record r's bytes replaced by `bytes` (recLen of them), checksum and all.
