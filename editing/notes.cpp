@@ -4,7 +4,9 @@
 // notes (the lines cut off are emptied), and a blank first line keeps the
 // notes as they were.
 #include <array>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "foundation/data/record_rules.h"
 #include "foundation/base/records.h"
@@ -29,7 +31,8 @@ constexpr Text kTexts[] = {
 constexpr Field kFields[] = {
     {.kind = FieldKind::kDisplay, .row = 2, .col = 23, .width = 32},
     {.kind = FieldKind::kDisplay, .row = 2, .col = 61, .width = 5, .picture = Picture::kNumberZeros},
-    {.kind = FieldKind::kEntry, .row = 4, .col = 5, .width = 70, .highlight = 0x03, .count = 5},
+    {.kind = FieldKind::kEntry, .row = 4, .col = 5, .width = 70, .highlight = 0x03, .count = 5,
+     .continues = true},
 };
 constexpr int kRows = 11, kCols = 75;
 constexpr WindowLayout kLayout{.rows = kRows, .cols = kCols, .row = 10, .col = 3, .colour = 0x30,
@@ -51,12 +54,14 @@ void readChain(Program& p, Lines& lines) {
   }
 }
 
-// The records a shorter chain no longer reaches, from `line` on, emptied as
-// a deletion empties them: none may name its owner once out of his chain
-// (his RIN goes to someone else when he is deleted). At most `count`
-// records, and none that belongs to someone else.
-void emptyTail(Program& p, int16_t rin, int16_t line, int count) {
-  for (; count > 0 && inFile(p, line); --count) {
+// The records a shorter chain no longer reaches, from `line` to the chain's
+// end, emptied as a deletion empties them: none may name its owner once out
+// of his chain (his RIN goes to someone else when he is deleted). A chain
+// may be longer than five lines (other programs' data); it is followed to
+// its end, but not into a record of `kept` (the lines just written), one
+// seen before, or one that belongs to someone else.
+void emptyTail(Program& p, int16_t rin, int16_t line, std::set<int16_t> kept) {
+  while (inFile(p, line) && kept.insert(line).second) {
     if (!p.db.HISTORY.get(line) || p.db.HIS.INDIV != rin) return;
     const int16_t next = p.db.HIS.NEXTPTR;
     clearRecord(p.db.HIS);
@@ -69,6 +74,7 @@ void emptyTail(Program& p, int16_t rin, int16_t line, int count) {
 // the chain ends. The individual is in the INDIVID buffer.
 void writeChain(Program& p, int16_t rin, const Lines& lines) {
   int16_t hand = p.db.IND.HISTORY;
+  std::set<int16_t> written;
   for (int k = 1; k <= kMaxLines; ++k) {
     const FixedString<70>& line = lines[static_cast<std::size_t>(k)];
     const bool nextBlank = k == kMaxLines || lines[static_cast<std::size_t>(k + 1)].blank();
@@ -81,6 +87,7 @@ void writeChain(Program& p, int16_t rin, const Lines& lines) {
       return;
     }
     const int16_t number = static_cast<int16_t>(p.db.HISTORY.pointer());
+    written.insert(number);
     if (k == 1) {
       p.db.IND.HISTORY = number;
       p.db.INDIVID.put();
@@ -101,7 +108,7 @@ void writeChain(Program& p, int16_t rin, const Lines& lines) {
     p.db.HIS.NEXTPTR = next;
     if (!p.db.HISTORY.put()) return;
     if (next == 0) {
-      emptyTail(p, rin, cut, kMaxLines - k);
+      emptyTail(p, rin, cut, std::move(written));
       return;
     }
     if (append) {

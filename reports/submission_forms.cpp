@@ -7,6 +7,7 @@
 
 #include "editing/editing.h"
 #include "choose/choose.h"
+#include "foundation/data/date_year.h"
 #include "foundation/data/record_rules.h"
 #include "reports/lists.h"
 #include "reports/lists_internal.h"
@@ -272,16 +273,7 @@ void printMarriageForm(Program& p, PrintJob& job, int mrin) {
 
 namespace lists {
 
-int yearOf(std::string_view date) {
-  std::string_view y = date.size() > 7 ? date.substr(7, 4) : std::string_view();
-  while (!y.empty() && y.front() == ' ') y.remove_prefix(1);
-  int year = 0;
-  for (char c : y) {
-    if (c < '0' || c > '9') break;
-    year = year * 10 + (c - '0');
-  }
-  return year;
-}
+int yearOf(std::string_view date) { return dateYear(date); }
 
 std::string ageAtDeath(const IndRecord& ind) {
   int born = yearOf(ind.BIRTHDATE.view());

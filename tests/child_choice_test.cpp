@@ -197,6 +197,38 @@ TEST(RinEntry, RefusedNumbers) {
   EXPECT_EQ(f.term.pending(), 0u);
 }
 
+// Digits typed after an editing key build the number on the screen, and
+// Enter takes exactly that number. The entry shows the kept value at first.
+TEST(RinEntry, EditingKeysThenDigits) {
+  struct Case {
+    const char* name;
+    int16_t kept;
+    std::vector<int> keys;
+    const char* shown;   // the entry at screen column 67 as edited
+    int16_t taken;
+  } cases[] = {
+      {"Backspace, then a digit", 0, {kBackspace, '4'}, "40", 40},
+      {"End, Backspace, 44", 0, {kEnd, kBackspace, '4', '4'}, "44", 44},
+      {"End, then a digit", 1, {kEnd, '2'}, "12", 12},
+      {"Right past the last digit", 3, {kRight, kRight, '1'}, "31", 31},
+      {"Home, Del, a digit", 45, {kHome, kDel, '3'}, "35", 35},
+      {"Backspace alone in front of the number", 7, {kBackspace}, "7", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    for (int k = 1; k <= 50; ++k) f.person("MANY^No" + std::to_string(k), "M");
+    f.p.NEWRIN_VALUE = c.kept;
+    for (int k : c.keys) f.term.press(k);
+    EXPECT_THROW(NEWRIN(f.p), ScriptEnded);
+    EXPECT_EQ(f.row(22), at(at(kBlank, 52, "Enter New RIN:"), 67, c.shown));
+    for (int k : c.keys) f.term.press(k);
+    f.term.press(kEnter);
+    EXPECT_EQ(NEWRIN(f.p), c.taken);
+    EXPECT_EQ(f.term.pending(), 0u);
+  }
+}
+
 // C and R on the family screen move to the child or RIN chosen.
 TEST(ChildChoice, FamilyScreenCommands) {
   struct Case {

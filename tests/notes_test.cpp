@@ -83,8 +83,9 @@ TEST(Notes, Window) {
   EXPECT_EQ(f.attrs(19), attrRow({{4, 77, "30"}}));
   EXPECT_EQ(f.row(20), kBlank);
   EXPECT_EQ(f.attrs(20), attrRow({}));
+  // The cursor stands after the text of line 1.
   EXPECT_EQ(f.term.cursorRow, 13);
-  EXPECT_EQ(f.term.cursorCol, 7);
+  EXPECT_EQ(f.term.cursorCol, 10);
 }
 
 // No notes and Esc at once: nothing is written.
@@ -144,8 +145,7 @@ TEST(Notes, BlankFirstLineKeepsTheOldNotes) {
   Notes f;
   f.notes(f.rin, {"one", "two"});
   const std::vector<Line> before = file(f);
-  f.term.type("  ");
-  f.term.press(kEsc);
+  f.term.press({kBackspace, kBackspace, kBackspace, kEsc});
   HISTEDIT(f.p, f.rin, "John Henry SMITH");
   EXPECT_FALSE(f.p.db.store.dirty());
   EXPECT_EQ(file(f), before);
@@ -159,7 +159,7 @@ TEST(Notes, ShortenedThenLengthened) {
   Notes f;
   f.notes(f.rin, {"one", "two", "three", "four", "five"});
 
-  f.term.press({kEnter, kEnter, ' ', kEsc});
+  f.term.press({kEnter, kEnter, kHome, kDel, kDel, kDel, kDel, kDel, kEsc});
   f.edit();
   std::vector<Line> expected{{1, "one", 2}, {1, "two", 0}, {0, "", 0}, {0, "", 0}, {0, "", 0}};
   EXPECT_EQ(file(f), expected);
@@ -191,23 +191,91 @@ TEST(Notes, CutOffLineOfSomeoneElseIsKept) {
   f.p.db.HIS.NEXTPTR = 1;   // runs on into Ann's line
   f.p.db.HISTORY.put();
   f.p.db.store.commit();
-  f.term.press({kEnter, ' ', kEsc});
+  f.term.press({kEnter, kBackspace, kBackspace, kBackspace, kEsc});
   f.edit();
   EXPECT_EQ(file(f), (std::vector<Line>{{other, "Ann's.", 0}, {1, "one", 0}, {0, "", 0}}));
 }
 
-// Lines are rewritten in place; after line 5 the cursor is back on line 1.
+// Lines are rewritten in place; after line 5 the cursor is back on line 1,
+// again after its text.
 TEST(Notes, EditedInPlaceAndLineFiveLeadsToLineOne) {
   Notes f;
   f.notes(f.rin, {"one", "two"});
   f.term.press({kEnter, kEnter, kEnter, kEnter, kEnter});
-  f.term.type("ONE");
-  f.term.press({kDown});
-  f.term.type("TWO");
+  f.term.type(" and");
+  f.term.press({kDown, kHome});
+  f.term.type("TWO ");
   f.term.press(kEsc);
   f.edit();
-  EXPECT_EQ(file(f), (std::vector<Line>{{1, "ONE", 2}, {1, "TWO", 0}}));
+  EXPECT_EQ(file(f), (std::vector<Line>{{1, "one and", 2}, {1, "TWO two", 0}}));
   f.sound();
+}
+
+// A key types at the cursor, which starts after the line's text: a stray
+// key adds to a line and never wipes it.
+TEST(Notes, KeysTypeAtTheCursor) {
+  const std::string full(70, 'x');
+  struct Case {
+    const char* name;
+    std::string line1;
+    std::vector<int> keys;
+    std::string saved;
+  } cases[] = {
+      {"a stray letter is added", "Born at home.", {'Z', kEsc}, "Born at home.Z"},
+      {"Home, then a key before the text", "Born at home.", {kHome, '>', kEsc}, ">Born at home."},
+      {"Backspace takes the last letter", "Born at home.", {kBackspace, '!', kEsc}, "Born at home!"},
+      {"Left, then a key inside the text", "Born", {kLeft, kLeft, '-', kEsc}, "Bo-rn"},
+      {"a full line takes no more", full, {'Z', kEsc}, full},
+      {"back on line 1 after line 5", "one", {kEnter, kEnter, kEnter, kEnter, kEnter, '1', kEsc}, "one1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notes f;
+    f.notes(f.rin, {c.line1, "two"});
+    for (int k : c.keys) f.term.press(k);
+    f.edit();
+    EXPECT_EQ(file(f), (std::vector<Line>{{1, c.saved, 2}, {1, "two", 0}}));
+  }
+}
+
+// A chain longer than five lines (other programs' data): the lines past the
+// fifth are out of reach once saved, and emptied whatever the chain's
+// length, so that the links stay sound. A tail that runs back into the
+// lines kept empties nothing of them.
+TEST(Notes, ChainOfSevenIsCutToFive) {
+  const std::vector<std::string> seven{"one", "two", "three", "four", "five", "six", "seven"};
+  const Line gone{0, "", 0};
+  struct Case {
+    const char* name;
+    std::vector<int> keys;
+    bool loop;   // record 7 names record 1 as its next line
+    std::vector<Line> saved;
+  } cases[] = {
+      {"Esc at once", {kEsc}, false,
+       {{1, "one", 2}, {1, "two", 3}, {1, "three", 4}, {1, "four", 5}, {1, "five", 0}, gone, gone}},
+      {"cut to two", {kEnter, kEnter, kHome, kDel, kDel, kDel, kDel, kDel, kEsc}, false,
+       {{1, "one", 2}, {1, "two", 0}, gone, gone, gone, gone, gone}},
+      {"a tail back to line 1", {kEsc}, true,
+       {{1, "one", 2}, {1, "two", 3}, {1, "three", 4}, {1, "four", 5}, {1, "five", 0}, gone, gone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notes f;
+    f.notes(f.rin, seven);
+    if (c.loop) {
+      f.p.db.HISTORY.get(7);
+      f.p.db.HIS.NEXTPTR = 1;
+      f.p.db.HISTORY.put();
+      f.p.db.store.commit();
+    } else {
+      f.sound();
+    }
+    for (int k : c.keys) f.term.press(k);
+    f.edit();
+    EXPECT_EQ(file(f), c.saved);
+    EXPECT_EQ(f.ind(f.rin).HISTORY, 1);
+    f.sound();
+  }
 }
 
 // F5 on the family screen edits the notes of the person on the bar.

@@ -22,6 +22,7 @@ struct Case {
   std::string after;
   int cursor;
   bool insert = true;   // the mode after the keys (every case starts inserting)
+  bool continues = false;
 };
 
 char letter(LineEditor::Step s) {
@@ -67,9 +68,24 @@ TEST(LineEditor, KeysFromATable) {
        "eccc", "X   ", 1},
       {"Up and Shift-Tab go back, and change nothing", "AB", 2, false, {kUp, kShiftTab, 'Z'}, "bbe", "Z ", 1},
       {"a short text is padded to the width", "A", 3, false, {kEnd}, "e", "A  ", 1},
+      // A number edited before it is replaced moves to the first column;
+      // the digits typed join the number shown.
+      {"Backspace on a number, then digits", "    0", 5, true, {kBackspace, '4'}, "ee", "40   ", 1},
+      {"End, Backspace, two digits", "    0", 5, true, {kEnd, kBackspace, '4', '4'}, "eeee", "44   ", 2},
+      {"Right stops after the last digit", "   57", 5, true, {kRight, kRight, kRight, '4'}, "eeee", "574  ", 3},
+      {"Del under the first digit", "   57", 5, true, {kHome, kDel, '3'}, "eee", "37   ", 1},
+      {"overwriting a digit", "   57", 5, true, {kIns, kLeft, '4'}, "eee", "47   ", 1, false},
+      {"a full number takes no more", "12345", 5, true, {kEnd, '6'}, "er", "12345", 4},
+      // A continued text: no replacing, the cursor starts after the text.
+      {"a key continues the text", "one  ", 5, false, {'Z'}, "e", "oneZ ", 4, true, true},
+      {"Home, then a key before the text", "one  ", 5, false, {kHome, 'X'}, "ee", "Xone ", 1, true, true},
+      {"an empty text starts at the first column", "   ", 3, false, {'A'}, "e", "A  ", 1, true, true},
+      {"a full text refuses a key, Backspace takes the last", "ABCD", 4, false, {'Z', kBackspace}, "re",
+       "ABC ", 3, true, true},
+      {"a continued number is not replaced", "   57", 5, true, {'4'}, "e", "574  ", 3, true, true},
   };
   for (const Case& c : cases) {
-    LineEditor ed(c.text, c.width, c.digits);
+    LineEditor ed(c.text, c.width, c.digits, c.continues);
     bool insert = true;
     std::string steps;
     for (int k : c.keys) steps += letter(ed.feed(k, insert));

@@ -370,7 +370,7 @@ Window::Impl::Outcome Window::Impl::runEntry(int stop) {
   const int width = std::max(0, f.width);
   const int fieldNo = fi + 1;
   const int r = rowOf(f, element);
-  LineEditor editor(t, width, numericPicture(f.picture));
+  LineEditor editor(t, width, numericPicture(f.picture), f.continues);
   auto leave = [&](int key, Outcome::Kind kind) {
     drawEntry(fi, element, false);
     s.cursorRow = s.cursorCol = 0;

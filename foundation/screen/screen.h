@@ -95,6 +95,9 @@ struct Field {
   // of each, then element 2 ...). Group 0: a repeated field's elements are
   // visited down (1..count) before the next field.
   int group = 0;
+  // Entry: the text is continued, not replaced by the first key typed; the
+  // cursor starts after it (free text such as note lines).
+  bool continues = false;
 };
 
 struct WindowLayout {
