@@ -13,7 +13,7 @@ namespace {
 
 // The question, one line in a box across the screen.
 constexpr Field kQuestionFields[] = {
-    {.kind = FieldKind::kDisplay, .row = 3, .col = 3, .width = 74},
+    {.kind = FieldKind::kDisplay, .row = 3, .col = 2, .width = 76},
 };
 constexpr int kQuestionRows = 5, kQuestionCols = 78;
 constexpr WindowLayout kQuestionWindow{.rows = kQuestionRows, .cols = kQuestionCols, .row = 10, .col = 2,
@@ -86,6 +86,7 @@ std::string undoCommand(Program& p, MainState& st, bool redo) {
     h.done.pop_back();
     h.undone.push_back(std::move(moved));
   }
+  readHeaderLines(p, st);   // the submitter may have changed back
   // The individual shown may be gone (an add undone), or his marriage.
   if (!readLiveIndividual(p.db, p.CUR_RIN)) {
     p.CUR_RIN = 1;

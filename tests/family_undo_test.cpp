@@ -83,9 +83,9 @@ struct Family {
     step({answer}, key);
     return question();
   }
-  // The box covers columns 2-79 of rows 10-14; its line is row 12 from column 4.
+  // The box covers columns 2-79 of rows 10-14; its line is row 12 from column 3.
   std::string question() const {
-    std::string line = f.term.rowBytes(12).substr(3, 74);
+    std::string line = f.term.rowBytes(12).substr(2, 76);
     return line.substr(0, line.find_last_not_of(' ') + 1);
   }
   Files files() const { return dataFiles(f.dir.path()); }

@@ -92,9 +92,10 @@ UnitImages takeUnitImages(Store& store) {
 
 namespace {
 
-// Puts one file's images into the open unit; a store error code on failure
-// (the caller rolls the unit back).
-int restoreFile(Store::Impl& s, StoreFile::Impl& m, const UnitImages::File& image) {
+// Puts one file's images into the open unit and the file's present state
+// of the same regions into *inverse; a store error code on failure (the
+// caller rolls the unit back).
+int restoreFile(Store::Impl& s, StoreFile::Impl& m, const UnitImages::File& image, UnitImages::File* inverse) {
   m.ensureOpen();
   FileData& f = *m.data;
   if (f.readOnly) return kAccessDenied;
@@ -110,6 +111,16 @@ int restoreFile(Store::Impl& s, StoreFile::Impl& m, const UnitImages::File& imag
   // made anew from the records, so that none can outlive its generation.
   const int err = s.env->remove(detail::siblingPath(f.path, ".key"));
   if (err != 0 && err != ENOENT) return pathErrorFromErrno(err);
+
+  // What undoes this: the header and the records it rewrites or drops, as
+  // they are now. Smaller than this unit's journal, which holds a file it
+  // shortens whole.
+  *inverse = UnitImages::File{image.name, f.diskSize(), f.slot, std::vector<uint8_t>(kHeaderSize), {}, false};
+  detail::encodeHeader(f.header, inverse->header.data());
+  for (const auto& [r, slot] : image.records)
+    if (r <= f.count) inverse->records.emplace(r, std::vector<uint8_t>(f.rec(r), f.rec(r) + f.slot));
+  for (int32_t r = target + 1; r <= f.count; ++r)
+    inverse->records.emplace(r, std::vector<uint8_t>(f.rec(r), f.rec(r) + f.slot));
 
   s.touch(f);
   if (target < f.count) {
@@ -152,23 +163,23 @@ bool restoreUnitImages(Store& store, const UnitImages& images, UnitImages* inver
   if (!images.undoable) return s.set(kFileDamaged), false;
   if (store.readOnly()) return s.set(kAccessDenied), false;
   if (store.dirty() && !store.commit()) return false;
+  UnitImages undo;
   for (const UnitImages::File& image : images.files) {
     StoreFile::Impl* file = nullptr;
     for (StoreFile::Impl* m : s.files)
       if (m->label == image.name && m->durability == Durability::kJournal) file = m;
-    const int code = file ? restoreFile(s, *file, image) : kFileNotFound;
+    undo.files.emplace_back();
+    const int code = file ? restoreFile(s, *file, image, &undo.files.back()) : kFileNotFound;
     if (code != kOk) {
       store.rollback();
       return s.set(code), false;
     }
   }
-  // This unit's own before-images are the inverse, and nobody else's.
+  // The write-back is kept for nobody's undo: its inverse is returned.
   std::shared_ptr<UnitImages> kept = std::move(s.keptImages);
-  s.keptImages = std::make_shared<UnitImages>();
   const bool ok = store.commit();
-  UnitImages done = std::move(*s.keptImages);
   s.keptImages = std::move(kept);
-  if (ok && inverse) *inverse = std::move(done);
+  if (ok && inverse) *inverse = std::move(undo);
   return ok;
 }
 
