@@ -64,7 +64,9 @@ TEST(TmuxUndo, SearchInSmallLettersAndBySoundThenUndoAndRedoAnEdit) {
     s.sendLiteral(c.typed);
     s.send(c.key);
     EXPECT_TRUE(s.waitForRow(10, c.rows)) << s.capture();
-    if (std::string(c.key) == "F4") EXPECT_TRUE(s.waitForRow(11, {"00003", "Ann SMYTHE"})) << s.capture();
+    if (std::string(c.key) == "F4") {
+      EXPECT_TRUE(s.waitForRow(11, {"00003", "Ann SMYTHE"})) << s.capture();
+    }
     s.send("Escape");
     ASSERT_TRUE(s.waitGone("NAME SEARCH")) << s.capture();
   }
