@@ -114,22 +114,21 @@ int32_t firstFrom(Program& p, int b) {
 
 SoundsLike soundsLike(Program& p, const FixedString<32>& surname, const FixedString<32>& given) {
   SoundsLike like{soundex(surname.clip()), given.clip(), {}};
-  // Runs of first bytes a matching name may begin with.
-  for (int b = 0; b < 256;) {
-    const auto worth = [&](int c) {
-      const std::string one = soundex(std::string(1, static_cast<char>(c)));
-      return one.empty() || one[0] == like.code[0];
-    };
-    if (!worth(b)) {
-      ++b;
-      continue;
-    }
+  if (like.code.empty()) return like;
+  // The first bytes a matching name may begin with, and their runs.
+  bool worth[256];
+  for (int c = 0; c < 256; ++c) {
+    const std::string one = soundex(std::string(1, static_cast<char>(c)));
+    worth[c] = one.empty() || one[0] == like.code[0];
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (!worth[b]) continue;
     int end = b;
-    while (end + 1 < 256 && worth(end + 1)) ++end;
+    while (end + 1 < 256 && worth[end + 1]) ++end;
     const int32_t first = firstFrom(p, b);
     const int32_t last = end == 255 ? p.db.NAME_KEY.records() : firstFrom(p, end + 1) - 1;
     if (first <= last) like.spans.emplace_back(first, last);
-    b = end + 1;
+    b = end;
   }
   return like;
 }
