@@ -75,8 +75,8 @@ BenchDb& bench() {
 
 // The search window, `key` after the typed surname, then Esc out of the list,
 // which leaves the search too.
-void page(BenchDb& b, int key, int pgdn) {
-  b.term.type("Smith");
+void page(BenchDb& b, int key, int pgdn, const char* surname = "Smith") {
+  b.term.type(surname);
   b.term.press(key);
   for (int i = 0; i < pgdn; ++i) b.term.press(kPgDn);
   b.term.press(kEsc);
@@ -102,6 +102,13 @@ void BM_SoundsLikeTenthPage(benchmark::State& state) {
   for (auto _ : state) page(b, kF4, 9);
 }
 
+// STONE (S350) sorts after every other S surname, so its page reads past
+// the 6,500 S names before it: the most a page of these names reads.
+void BM_SoundsLikeLastOfTheLetter(benchmark::State& state) {
+  BenchDb& b = bench();
+  for (auto _ : state) page(b, kF4, 0, "Stone");
+}
+
 void BM_NameListPage(benchmark::State& state) {
   BenchDb& b = bench();
   for (auto _ : state) page(b, kF3, 0);
@@ -123,6 +130,7 @@ void BM_SoundsLikeFromMemory(benchmark::State& state) {
 
 BENCHMARK(BM_SoundsLikePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundsLikeTenthPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoundsLikeLastOfTheLetter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NameListPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoundsLikeFromMemory)->Unit(benchmark::kMillisecond);
 
@@ -136,9 +144,11 @@ int main(int argc, char** argv) {
   std::printf("\nRatios (target: a sounds-like page within 5 ms at 32767 individuals):\n");
   reporter.ratio("BM_SoundsLikePage", "BM_NameListPage");
   reporter.ratio("BM_SoundsLikeTenthPage", "BM_NameListPage");
+  reporter.ratio("BM_SoundsLikeLastOfTheLetter", "BM_NameListPage");
   reporter.ratio("BM_SoundsLikePage", "BM_SoundsLikeFromMemory");
-  std::printf("BM_SoundsLikePage: %.3f ms a page, BM_SoundsLikeTenthPage: %.3f ms\n",
-              reporter.time("BM_SoundsLikePage"), reporter.time("BM_SoundsLikeTenthPage"));
+  std::printf("a page in ms: first %.3f, tenth %.3f, last of the letter %.3f\n",
+              reporter.time("BM_SoundsLikePage"), reporter.time("BM_SoundsLikeTenthPage"),
+              reporter.time("BM_SoundsLikeLastOfTheLetter"));
   benchmark::Shutdown();
   return 0;
 }
