@@ -161,6 +161,8 @@ TEST(FamilyUndo, UndoesTheLastFiftyInTurnAndRedoesUntilTheNextChange) {
     s.step(renameMary("M" + std::to_string(i)), kEnter, 2);
     states.push_back(s.files());
   }
+  // A form left as it was is no command: the next U names the last edit.
+  s.step({kEsc}, kEnter, 2);
   // Fifty undone, last first; the first edit is out of reach.
   for (int i = 51; i >= 2; --i) {
     SCOPED_TRACE(i);

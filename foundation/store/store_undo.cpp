@@ -47,6 +47,7 @@ void UnitImages::merge(UnitImages later) {
 void Store::Impl::keepImages(const std::vector<FileData*>& changed,
                              const std::vector<detail::JournalEntry>& entries) {
   UnitImages images;
+  bool altered = false;
   for (std::size_t i = 0; i < changed.size() && i < entries.size(); ++i) {
     const FileData& f = *changed[i];
     const detail::JournalEntry& e = entries[i];
@@ -66,14 +67,18 @@ void Store::Impl::keepImages(const std::vector<FileData*>& changed,
       }
       for (; used + f.slot <= region.bytes.size(); used += f.slot, at += f.slot) {
         const auto r = static_cast<int32_t>((at - kHeaderSize) / f.slot + 1);
-        const auto from = region.bytes.begin() + static_cast<std::ptrdiff_t>(used);
-        file.records.emplace(r, std::vector<uint8_t>(from, from + static_cast<std::ptrdiff_t>(f.slot)));
+        const uint8_t* old = region.bytes.data() + used;
+        // A record written again as it was (a form left unchanged) needs no image.
+        if (r <= f.count && std::memcmp(f.rec(r), old, f.slot) == 0) continue;
+        file.records.emplace(r, std::vector<uint8_t>(old, old + f.slot));
       }
       if (used != region.bytes.size()) images.undoable = false;
     }
+    if (!file.records.empty() || file.size != f.diskSize() || file.madeAnew) altered = true;
     images.files.push_back(std::move(file));
   }
-  keptImages->merge(std::move(images));
+  // A unit that only wrote records back as they were changed nothing to undo.
+  if (altered || !images.undoable) keptImages->merge(std::move(images));
 }
 
 void keepUnitImages(Store& store, bool on) {
