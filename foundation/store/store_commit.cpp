@@ -322,6 +322,7 @@ bool Store::Impl::commitUnit() {
   if ((err = e.remove(journalPath)) != 0) return fail(err, true);
   if ((err = e.syncDirectory(dir)) != 0) return fail(err, false);
 
+  if (keptImages) keepImages(changed, entries);
   for (FileData* f : changed) {
     f->onDisk = true;
     f->legacy = false;
