@@ -166,6 +166,7 @@ struct Undo {
   bool raw = false;                     // ... over a damaged file: `rawImage` holds its bytes
   std::vector<uint8_t> rawImage;
   bool headerChanged = false;
+  bool headerRestored = false;          // an undo put the header back: the commit keeps it
   bool keyFileCurrent = false;
   bool indexFromKeyFile = false;
   RecordArea recs;

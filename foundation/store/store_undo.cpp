@@ -121,7 +121,7 @@ int restoreFile(Store::Impl& s, StoreFile::Impl& m, const UnitImages::File& imag
   // they are now. Smaller than this unit's journal, which holds a file it
   // shortens whole.
   *inverse = UnitImages::File{image.name, f.diskSize(), f.slot, std::vector<uint8_t>(kHeaderSize), {}, false};
-  detail::encodeHeader(f.header, inverse->header.data());
+  detail::encodeHeader(f.header, f.count, inverse->header.data());
   for (const auto& [r, slot] : image.records)
     if (r <= f.count) inverse->records.emplace(r, std::vector<uint8_t>(f.rec(r), f.rec(r) + f.slot));
   for (int32_t r = target + 1; r <= f.count; ++r)
@@ -155,7 +155,7 @@ int restoreFile(Store::Impl& s, StoreFile::Impl& m, const UnitImages::File& imag
   f.undo.headerChanged = true;
   f.buildIndex();
   f.keyFileCurrent = false;
-  f.stampable = true;   // the header is written back as it was, generation and all
+  f.undo.headerRestored = true;   // the header is written back as it was, identity and all
   for (StoreFile::Impl* other : s.files)
     if (other->data.get() == &f && other->current > f.count) other->current = 0;
   return kOk;
