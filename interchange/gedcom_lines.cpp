@@ -22,13 +22,13 @@ int Tree::below(int i) const {
   return n;
 }
 
-bool parseTree(std::string text, Tree& tree, std::string& error) {
+bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t ends) {
   tree.text = std::move(text);
   tree.lines.clear();
   tree.records.clear();
   const std::string_view all = tree.text;
-  std::size_t ends = 0;   // room for every line at once
-  for (char c : all) ends += c == '\n' || c == '\r';
+  if (ends == 0)   // room for every line at once
+    for (std::size_t at = 0; (at = lineEnd(all, at)) < all.size(); ++at) ++ends;
   tree.lines.reserve(ends + 1);
   std::vector<int> open;       // the open line at each level
   std::vector<int> lastChild;  // per line: its last child so far

@@ -66,16 +66,27 @@ std::string_view wordsOf(std::string_view tag) {
 
 std::string tagWords(std::string_view tag) {
   const std::string_view w = wordsOf(tag);
-  if (!w.empty()) return std::string(w) + " (" + std::string(tag) + ")";
-  return "tag " + std::string(tag);
+  std::string out;
+  out.reserve(w.size() + tag.size() + 4);
+  if (w.empty()) return out.append("tag ").append(tag);
+  return out.append(w).append(" (").append(tag).append(")");
 }
 
+// `s` in quotes, cut after 80 bytes (at a character's start) with "...".
 std::string quoted(std::string_view s) {
   constexpr std::size_t kShown = 80;
-  if (s.size() <= kShown) return "\"" + std::string(s) + "\"";
-  std::size_t n = kShown;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return "\"" + std::string(s.substr(0, n)) + "...\"";
+  std::size_t n = s.size();
+  if (n > kShown) {
+    n = kShown;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  }
+  std::string out;
+  out.reserve(n + 5);
+  out += '"';
+  out.append(s.data(), n);
+  if (n < s.size()) out += "...";
+  out += '"';
+  return out;
 }
 
 std::string plural(long n, const char* one, const char* many) {
@@ -153,11 +164,17 @@ class Importer {
 
   const Line& L(int i) const { return t_.at(i); }
 
-  void lose(LossKind kind, int line, const std::string& who, const std::string& what) {
-    told(kind, L(line).number, who + ": " + what);
+  void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
+    add(kind, L(line).number, who, ": ", what);
   }
-  void told(LossKind kind, int number, const std::string& text) {
-    losses_.push_back({kind, number, "Line " + std::to_string(number) + ", " + text});
+  void told(LossKind kind, int number, std::string_view text) { add(kind, number, text, {}, {}); }
+  // "Line N, " and the texts, built in one piece.
+  void add(LossKind kind, int number, std::string_view a, std::string_view b, std::string_view c) {
+    const std::string n = std::to_string(number);
+    std::string s;
+    s.reserve(7 + n.size() + a.size() + b.size() + c.size());
+    s.append("Line ").append(n).append(", ").append(a).append(b).append(c);
+    losses_.push_back({kind, number, std::move(s)});
   }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
@@ -949,13 +966,15 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
 }
 
 // The individuals and families of a decoded file, counted from its level-0
-// lines without building anything.
-void countRecords(std::string_view text, long& individuals, long& families) {
+// lines without building anything, and its CR and LF bytes.
+void countRecords(std::string_view text, long& individuals, long& families, std::size_t& ends) {
   individuals = families = 0;
+  ends = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = lineEnd(text, at);
     std::string_view l = text.substr(at, end - at);
+    ends += end < text.size();
     at = end + 1;
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
     std::size_t k = 0;
@@ -984,7 +1003,8 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   if (!decodeFile(bytes, text, error, dropped)) return false;
   std::string().swap(bytes);   // only the decoded text from here on
   long individuals = 0, families = 0;
-  countRecords(text, individuals, families);
+  std::size_t ends = 0;
+  countRecords(text, individuals, families, ends);
   if (individuals > kMaxRecords || families > kMaxRecords) {
     error = "the file holds " + plural(individuals, "individual", "individuals") + " and " +
             plural(families, "family", "families") +
@@ -992,7 +1012,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
     return false;
   }
   Tree tree;
-  if (!parseTree(std::move(text), tree, error)) return false;
+  if (!parseTree(std::move(text), tree, error, ends)) return false;
   for (const LineNote& d : dropped)
     plan.losses.push_back({LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text});
   Importer importer(tree, plan, individuals, families);
