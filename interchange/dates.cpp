@@ -32,6 +32,7 @@ bool digits(std::string_view s, std::size_t from, std::size_t to) {
 }
 
 bool isMonth(std::string_view s) {
+  if (s.size() != 3) return false;
   for (auto m : kMonths)
     if (s == m) return true;
   return false;
@@ -195,6 +196,10 @@ StoredDate dateFromGedcom(std::string_view value) {
   // Days in two digits, as the forms show them.
   for (std::size_t k = 0; k + 1 < w.size(); ++k)
     if (isDay(w[k]) && isMonth(w[k + 1]) && w[k].size() == 1) w[k] = "0" + w[k];
+  if (std::string s = joined(w); s.size() <= 11) {   // it fits: nothing to drop
+    out.text = aligned(s);
+    return out;
+  }
   auto fits = [&] { return joined(w).size() <= 11; };
   auto cut = [&](std::size_t from) {
     w.resize(from);

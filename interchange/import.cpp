@@ -374,15 +374,15 @@ class Importer {
     const std::string cp = toCp437(value, changed);
     const StoredDate d = dateFromGedcom(cp);
     field = d.text;
-    const std::string kept = quoted(fromCp437(field.clip()));
+    auto kept = [&] { return quoted(fromCp437(field.clip())); };
     if (!d.calendar.empty())
       lose(LossKind::kDateCut, line, who,
-           "the calendar (" + d.calendar + ") of the date " + quoted(value) + " is not kept; kept as " + kept);
+           "the calendar (" + d.calendar + ") of the date " + quoted(value) + " is not kept; kept as " + kept());
     else if (!d.whole)
-      lose(LossKind::kDateCut, line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " + kept);
+      lose(LossKind::kDateCut, line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " + kept());
     else if (changed)
       lose(LossKind::kLettersReplaced, line, who,
-           "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept);
+           "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept());
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, who);
   }
