@@ -148,10 +148,10 @@ std::string unescape(std::string_view value) {
 std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '@') out += '@';
-  }
+  std::size_t at = 0;
+  for (std::size_t a; (a = text.find('@', at)) != std::string_view::npos; at = a + 1)
+    out.append(text.data() + at, a + 1 - at).append("@");
+  out.append(text.data() + at, text.size() - at);
   return out;
 }
 
