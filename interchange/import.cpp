@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/data/record_rules.h"
 #include "interchange/charsets.h"
@@ -161,6 +162,8 @@ class Importer {
   std::map<std::string, int> placeNumber_;
   std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
+  std::vector<std::string_view> tagsSeen_;
+  std::unordered_set<std::string_view> tagSet_;
 
   const Line& L(int i) const { return t_.at(i); }
 
@@ -168,6 +171,22 @@ class Importer {
     add(kind, L(line).number, who, ": ", what);
   }
   void told(LossKind kind, int number, std::string_view text) { add(kind, number, text, {}, {}); }
+  // Whether `tag` is new among the tags of the record read now (see
+  // clearTags). A record has few distinct tags, looked through in a list;
+  // past 32 of them, a hash set keeps a strange file from costing their square.
+  bool firstOf(std::string_view tag) {
+    if (tagsSeen_.size() < 32) {
+      if (std::find(tagsSeen_.begin(), tagsSeen_.end(), tag) != tagsSeen_.end()) return false;
+      tagsSeen_.push_back(tag);
+      if (tagsSeen_.size() == 32) tagSet_.insert(tagsSeen_.begin(), tagsSeen_.end());
+      return true;
+    }
+    return tagSet_.insert(tag).second;
+  }
+  void clearTags() {
+    tagsSeen_.clear();
+    tagSet_.clear();
+  }
   // "Line N, " and the texts, built in one piece.
   void add(LossKind kind, int number, std::string_view a, std::string_view b, std::string_view c) {
     const std::string n = std::to_string(number);
@@ -180,17 +199,19 @@ class Importer {
   // line belongs to, for telling routine descriptions apart.
   void notKept(int line, const std::string& who, std::string_view event = {}) {
     const Line& l = L(line);
-    std::string what = tagWords(l.tag());
     const std::string v = fullText(t_, line);
-    if (!v.empty()) what += " " + quoted(v);
+    std::string what = tagWords(l.tag());
+    what.reserve(what.size() + 64 + std::min<std::size_t>(v.size(), 90));
+    if (!v.empty()) what.append(" ").append(quoted(v));
     int below = 0;
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
-    if (below > 0) what += " with " + plural(below, "line", "lines") + " below it";
+    if (below > 0) what.append(" with ").append(plural(below, "line", "lines")).append(" below it");
     const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
                           : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
                                                                                   : LossKind::kLineDropped;
-    lose(kind, line, who, what + " is not kept");
+    what.append(" is not kept");
+    lose(kind, line, who, what);
   }
 
   // Letters and digits of `s` in lower case, any other run of characters
@@ -585,11 +606,11 @@ class Importer {
     subjects_.assign(1, p.plain);
     const int numberLine = rinLine(p.line);
     bool named = false, sexed = false;
-    std::set<std::string_view> events;
+    clearTags();
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const std::string_view tag = l.tag();
-      const bool first = events.insert(tag).second;
+      const bool first = firstOf(tag);
       if (tag == "NAME") {
         if (named) {
           notKept(c, p.who);
@@ -656,10 +677,10 @@ class Importer {
       subjects_.push_back(partner[1] + " and " + partner[0]);
     }
     const int numberLine = rinLine(fam.line);
-    std::set<std::string_view> seen;
+    clearTags();
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const bool first = seen.insert(l.tag()).second;
+      const bool first = firstOf(l.tag());
       if (l.tag() == "HUSB" && first) {
         fam.husband = person(c, fam.who);
       } else if (l.tag() == "WIFE" && first) {
