@@ -86,7 +86,10 @@ void makeFiles(const std::string& dir, bool demo, const std::function<bool(Datab
   db.nameFilesIn(dir);
   for (StoreFile* file : db.dataFiles())
     if (!file->create()) throw MakeFailed(storeFailure(db, "cannot create " + file->name()));
-  if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write the data files in " + dir));
+  // A fill's records go into the same unit as the new data files: one
+  // commit, one round of syncs. Until it, a crash leaves at most a blank
+  // configuration and a journal that takes the data files away again.
+  if (!fill && !db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write the data files in " + dir));
   if (demo && !buildDemoFamily(db))
     throw MakeFailed(storeFailure(db, "cannot write the demonstration family in " + dir));
 
@@ -94,7 +97,7 @@ void makeFiles(const std::string& dir, bool demo, const std::function<bool(Datab
   clearRecord(db.DR);
   if (!db.CONFIG.add()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
   db.CONFIG.close();
-  if (!db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
+  if (!fill && !db.store.commit()) throw MakeFailed(storeFailure(db, "cannot write " + db.CONFIG.name()));
 
   if (fill) {
     // A fill may throw with its own reason (a file of its own it could not

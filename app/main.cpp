@@ -38,7 +38,8 @@ int runProgram() {
     // run: the terminal first, then the report.
     p.db.store.setFatalHandler([](const std::string& file, int code, std::string_view text) {
       kl::NcursesTerminal::restore();
-      std::cerr << "kinledger: cannot open " << file << ": error " << code << " " << text << std::endl;
+      std::cerr << "kinledger: cannot open " << file << ": error " << code << " " << text << "\n"
+                << kl::firstStartHint(file, code) << std::flush;
       std::exit(2);
     });
     kl::GENELOGY(p);

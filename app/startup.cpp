@@ -154,6 +154,17 @@ std::string helpFilePath() {
   return (exeDir.empty() ? fs::path("kinldg.hlp") : exeDir / "kinldg.hlp").string();
 }
 
+std::string firstStartHint(const std::string& file, int code) {
+  const std::string_view name(kConfigFileName);
+  const bool config = file == name || (file.size() > name.size() && file.ends_with(name) &&
+                                       file[file.size() - name.size() - 1] == '/');
+  if (code != kFileNotFound || !config) return "";
+  return "To begin, make a database and start kinledger in its directory:\n"
+         "  kinledger --init DIR                a new, empty database\n"
+         "  kinledger --demo DIR                the demonstration family\n"
+         "  kinledger --import-gedcom FILE DIR  a database from a GEDCOM file\n";
+}
+
 void GENELOGY(Program& p) {
   // The help file and the start-up window, which stays until the key.
   p.scr.setHelpFile(helpFilePath());

@@ -22,6 +22,11 @@ struct StartupRefused : std::runtime_error {
 // handler.
 void GENELOGY(Program& p);
 
+// What to tell a user whose start directory holds no configuration (`file`,
+// the configuration, could not be opened with `code` FILE NOT FOUND): how to
+// make a database, one line each, every line ending in "\n". "" otherwise.
+std::string firstStartHint(const std::string& file, int code);
+
 // The data path used when the configured one cannot be selected: the start
 // directory with one "/" at the end, or "./" when that does not fit the 30
 // characters of DR.DATAPATH.

@@ -1,9 +1,5 @@
 #include "charts/chart_render.h"
-
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include "charts/cairo_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +10,79 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+
+// The cairo and Pango functions, called through the library loaded when the
+// first chart is drawn (renderChart sets
+// cairoFns before any of them runs).
+namespace kl::chart {
+namespace {
+const CairoLibrary* cairoFns = nullptr;
+}  // namespace
+}  // namespace kl::chart
+#define cairo_arc cairoFns->cairo_arc
+#define cairo_arc_negative cairoFns->cairo_arc_negative
+#define cairo_close_path cairoFns->cairo_close_path
+#define cairo_create cairoFns->cairo_create
+#define cairo_destroy cairoFns->cairo_destroy
+#define cairo_fill cairoFns->cairo_fill
+#define cairo_fill_preserve cairoFns->cairo_fill_preserve
+#define cairo_font_options_create cairoFns->cairo_font_options_create
+#define cairo_font_options_destroy cairoFns->cairo_font_options_destroy
+#define cairo_font_options_set_hint_metrics cairoFns->cairo_font_options_set_hint_metrics
+#define cairo_font_options_set_hint_style cairoFns->cairo_font_options_set_hint_style
+#define cairo_image_surface_create cairoFns->cairo_image_surface_create
+#define cairo_line_to cairoFns->cairo_line_to
+#define cairo_move_to cairoFns->cairo_move_to
+#define cairo_new_path cairoFns->cairo_new_path
+#define cairo_paint cairoFns->cairo_paint
+#define cairo_pdf_surface_create_for_stream cairoFns->cairo_pdf_surface_create_for_stream
+#define cairo_pdf_surface_set_metadata cairoFns->cairo_pdf_surface_set_metadata
+#define cairo_rectangle cairoFns->cairo_rectangle
+#define cairo_restore cairoFns->cairo_restore
+#define cairo_rotate cairoFns->cairo_rotate
+#define cairo_save cairoFns->cairo_save
+#define cairo_scale cairoFns->cairo_scale
+#define cairo_scaled_font_destroy cairoFns->cairo_scaled_font_destroy
+#define cairo_scaled_font_reference cairoFns->cairo_scaled_font_reference
+#define cairo_set_dash cairoFns->cairo_set_dash
+#define cairo_set_line_width cairoFns->cairo_set_line_width
+#define cairo_set_scaled_font cairoFns->cairo_set_scaled_font
+#define cairo_set_source_rgb cairoFns->cairo_set_source_rgb
+#define cairo_show_glyphs cairoFns->cairo_show_glyphs
+#define cairo_show_page cairoFns->cairo_show_page
+#define cairo_show_text_glyphs cairoFns->cairo_show_text_glyphs
+#define cairo_status_to_string cairoFns->cairo_status_to_string
+#define cairo_stroke cairoFns->cairo_stroke
+#define cairo_surface_destroy cairoFns->cairo_surface_destroy
+#define cairo_surface_finish cairoFns->cairo_surface_finish
+#define cairo_surface_flush cairoFns->cairo_surface_flush
+#define cairo_surface_status cairoFns->cairo_surface_status
+#define cairo_surface_write_to_png_stream cairoFns->cairo_surface_write_to_png_stream
+#define cairo_svg_surface_create_for_stream cairoFns->cairo_svg_surface_create_for_stream
+#define cairo_svg_surface_set_document_unit cairoFns->cairo_svg_surface_set_document_unit
+#define cairo_translate cairoFns->cairo_translate
+#define g_object_unref cairoFns->g_object_unref
+#define g_type_check_instance_cast cairoFns->g_type_check_instance_cast
+#define pango_cairo_context_set_font_options cairoFns->pango_cairo_context_set_font_options
+#define pango_cairo_context_set_resolution cairoFns->pango_cairo_context_set_resolution
+#define pango_cairo_create_context cairoFns->pango_cairo_create_context
+#define pango_cairo_font_get_type cairoFns->pango_cairo_font_get_type
+#define pango_cairo_font_get_scaled_font cairoFns->pango_cairo_font_get_scaled_font
+#define pango_font_description_free cairoFns->pango_font_description_free
+#define pango_font_description_new cairoFns->pango_font_description_new
+#define pango_font_description_set_absolute_size cairoFns->pango_font_description_set_absolute_size
+#define pango_font_description_set_family cairoFns->pango_font_description_set_family
+#define pango_font_description_set_style cairoFns->pango_font_description_set_style
+#define pango_font_description_set_weight cairoFns->pango_font_description_set_weight
+#define pango_layout_get_baseline cairoFns->pango_layout_get_baseline
+#define pango_layout_get_iter cairoFns->pango_layout_get_iter
+#define pango_layout_get_size cairoFns->pango_layout_get_size
+#define pango_layout_iter_free cairoFns->pango_layout_iter_free
+#define pango_layout_iter_get_run_readonly cairoFns->pango_layout_iter_get_run_readonly
+#define pango_layout_iter_next_run cairoFns->pango_layout_iter_next_run
+#define pango_layout_new cairoFns->pango_layout_new
+#define pango_layout_set_font_description cairoFns->pango_layout_set_font_description
+#define pango_layout_set_text cairoFns->pango_layout_set_text
 
 namespace kl::chart {
 
@@ -582,6 +651,7 @@ bool renderChart(const Chart& chart, const std::vector<BoxText>& texts, const st
     error = "the chart's texts do not match its boxes";
     return false;
   }
+  if (cairoFns == nullptr && (cairoFns = cairoLibrary(error)) == nullptr) return false;
   const std::size_t pages = chart.kind == ChartKind::kFan ? 1 : chart.pages.size();
   const double sheetHeight = chart.paper.height;
   const double total = static_cast<double>(std::max<std::size_t>(pages, 1)) * sheetHeight +

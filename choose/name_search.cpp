@@ -1,8 +1,14 @@
 // Finding an individual by name, page by page in name order.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "choose/choose.h"
+#include "foundation/data/soundex.h"
 
 namespace kl {
 
@@ -45,6 +51,88 @@ constexpr WindowLayout kMessageWindow{.rows = 4, .cols = 29, .colour = 0x07,
 
 constexpr int kRows = 10;
 
+// A code page 437 byte with its case dropped: the capital of a small letter,
+// accented ones included; any other byte as it is.
+uint8_t foldCase(uint8_t b) {
+  if (b >= 'a' && b <= 'z') return static_cast<uint8_t>(b - 'a' + 'A');
+  static constexpr std::pair<uint8_t, uint8_t> kPairs[] = {
+      {0x87, 0x80}, {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
+  for (auto [small, capital] : kPairs)
+    if (b == small) return capital;
+  return b;
+}
+
+// `text` begins with `prefix`, ignoring case.
+bool beginsIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (prefix.size() > text.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (foldCase(static_cast<uint8_t>(text[i])) != foldCase(static_cast<uint8_t>(prefix[i]))) return false;
+  return true;
+}
+
+// The sounds-like list: the names whose surname has the Soundex code of the
+// typed one and whose given name begins with the typed one, ignoring case.
+// Every such name begins with a byte that is the code's letter in some case
+// or accent, or with no letter at all; `spans` are the NAME_KEY positions
+// of those names, so that a page reads only them.
+struct SoundsLike {
+  std::string code;
+  std::string given;
+  std::vector<std::pair<int32_t, int32_t>> spans;   // [first, last] key positions, ascending
+
+  bool matches(std::string_view name) const {
+    const std::size_t caret = name.find('^');
+    const std::string_view surname = name.substr(0, caret);
+    if (soundex(surname) != code) return false;
+    if (given.empty()) return true;
+    if (caret == std::string_view::npos) return false;
+    return beginsIgnoringCase(name.substr(caret + 1), given);
+  }
+  // The nearest position to `n` inside a span, going by `step`; 0 when none.
+  int32_t within(int32_t n, int step) const {
+    if (step > 0) {
+      for (auto [first, last] : spans)
+        if (n <= last) return n < first ? first : n;
+    } else {
+      for (auto it = spans.rbegin(); it != spans.rend(); ++it)
+        if (n >= it->first) return n > it->second ? it->second : n;
+    }
+    return 0;
+  }
+};
+
+// The key position of the first name not below one that begins with byte
+// `b` (records + 1 when there is none). Leaves the buffer changed.
+int32_t firstFrom(Program& p, int b) {
+  auto* name = static_cast<uint8_t*>(p.db.INDIVID.buffer());   // IND.NAME, the key field
+  std::memset(name, 0, sizeof p.db.IND.NAME);
+  name[0] = static_cast<uint8_t>(b);
+  p.db.NAME_KEY.set();
+  return p.db.INDIVID.next() ? p.db.NAME_KEY.pointer() : p.db.NAME_KEY.records() + 1;
+}
+
+SoundsLike soundsLike(Program& p, const FixedString<32>& surname, const FixedString<32>& given) {
+  SoundsLike like{soundex(surname.clip()), given.clip(), {}};
+  if (like.code.empty()) return like;
+  // The first bytes a matching name may begin with, and their runs.
+  bool worth[256];
+  for (int c = 0; c < 256; ++c) {
+    const std::string one = soundex(std::string(1, static_cast<char>(c)));
+    worth[c] = one.empty() || one[0] == like.code[0];
+  }
+  for (int b = 0; b < 256; ++b) {
+    if (!worth[b]) continue;
+    int end = b;
+    while (end + 1 < 256 && worth[end + 1]) ++end;
+    const int32_t first = firstFrom(p, b);
+    const int32_t last = end == 255 ? p.db.NAME_KEY.records() : firstFrom(p, end + 1) - 1;
+    if (first <= last) like.spans.emplace_back(first, last);
+    b = end;
+  }
+  return like;
+}
+
 
 // One page of the list. The first page begins at a start key; the pages
 // beside it follow by position in NAME_KEY, so that no entry is skipped, even
@@ -53,6 +141,7 @@ struct NameList {
   Program& p;
   Window& w;
   SearchFor mode;
+  const SoundsLike* like = nullptr;   // the sounds-like list; null for the list from a name
   std::array<int16_t, kRows + 1> rins{};
   std::array<int32_t, kRows + 1> positions{};   // NAME_KEY position of each row, 0 blank
 
@@ -61,6 +150,7 @@ struct NameList {
   bool matches() const {
     const IndRecord& r = p.db.IND;
     if (r.NAME[0] == '@' || r.NAME.blank()) return false;
+    if (like != nullptr && !like->matches(r.NAME.view())) return false;
     switch (mode) {
       case SearchFor::kWithoutParents: return r.PAR_MRIN == 0;
       case SearchFor::kMen: return r.SEX == std::string_view("M");
@@ -73,8 +163,10 @@ struct NameList {
   // (+1 or -1); 0 when there is none. The buffer then holds it.
   int32_t matching(int32_t from, int step) {
     const int32_t last = p.db.NAME_KEY.records();
-    for (int32_t n = from; n >= 1 && n <= last; n += step)
+    for (int32_t n = from; n >= 1 && n <= last; n += step) {
+      if (like != nullptr && (n = like->within(n, step)) == 0) return 0;
       if (p.db.NAME_KEY.get(n) && matches()) return n;
+    }
     return 0;
   }
 
@@ -110,6 +202,23 @@ struct NameList {
     fillForward(any ? p.db.NAME_KEY.pointer() : 0);
   }
 
+  // The first page of a name typed in another case than it is stored in:
+  // when the page from `key` is empty, from the first name that begins with
+  // `prefix` ignoring case, if any.
+  void firstIgnoringCase(const FixedString<32>& key, std::string_view prefix) {
+    first(key);
+    if (positions[1] != 0 || prefix.empty()) return;
+    for (int32_t n = 1; n <= p.db.NAME_KEY.records(); ++n)
+      if (p.db.NAME_KEY.get(n) && matches() && beginsIgnoringCase(p.db.IND.NAME.view(), prefix))
+        return fillForward(n);
+  }
+
+  // The page at the beginning of the list.
+  void top() {
+    if (like != nullptr) fillForward(1);
+    else first(FixedString<32>("@"));
+  }
+
   // PgDn: the entries after row 10's; nothing once the end was reached.
   void forward() {
     if (positions[kRows] == 0) return;
@@ -130,15 +239,20 @@ struct NameList {
   }
 };
 
+// The list under a bar: from the typed name (F3), or the names that sound
+// like the typed surname when `like` is given (F4).
 int16_t runList(Program& p, SearchFor mode, const FixedString<32>& surname,
-                const FixedString<32>& given) {
+                const FixedString<32>& given, const SoundsLike* like = nullptr) {
   Window w(p.scr, kListWindow);
-  NameList list{p, w, mode};
-  const FixedString<32> start(given.blank() ? surname.clip() + "@"
-                                            : surname.clip() + "^" + given.clip());
+  NameList list{p, w, mode, like};
   int bar = 1;
   w.bind(kListBar, bar);
-  list.first(start);
+  if (like != nullptr) {
+    list.top();
+  } else {
+    const std::string typed = given.blank() ? surname.clip() : surname.clip() + "^" + given.clip();
+    list.firstIgnoringCase(FixedString<32>(given.blank() ? typed + "@" : typed), typed);
+  }
   for (;;) {
     w.display(kListBar);
     Accepted a = w.accept();
@@ -152,7 +266,7 @@ int16_t runList(Program& p, SearchFor mode, const FixedString<32>& surname,
         bar = 1;
         break;
       case kPgUp:
-        if (!list.backward()) list.first(FixedString<32>("@"));  // the beginning: the first page
+        if (!list.backward()) list.top();  // the beginning: the first page
         bar = 1;
         break;
       default:
@@ -181,6 +295,13 @@ int16_t NAMESEARCH(Program& p, SearchFor mode) {
     if (a.field == kSurname || a.field == kGiven) search.update(a.field);
     if (a.key == kEsc) return 0;
     if (a.key == kF3) return runList(p, mode, surname, given);
+    if (a.key == kF4) {
+      // A surname without a letter has no code to sound like.
+      const SoundsLike like = soundsLike(p, surname, given);
+      if (!like.code.empty()) return runList(p, mode, surname, given, &like);
+      p.scr.beep();
+      continue;
+    }
     if (a.field == kGiven && !p.scr.alerted(a.key)) search.select(kSurname);
   }
 }

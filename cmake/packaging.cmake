@@ -54,10 +54,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KL_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries the program links, as dpkg-shlibdeps finds them, and the font
-# the charts are set in.
+# The libraries the program links, as dpkg-shlibdeps finds them; cairo and
+# Pango, which it loads when it draws a chart; and the font the charts are
+# set in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libcairo2 (>= 1.16.0), libpango-1.0-0 (>= 1.44.0), libpangocairo-1.0-0 (>= 1.44.0), fonts-dejavu-core")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keyboard-driven genealogy program for the text terminal")
 set(CPACK_PACKAGE_DESCRIPTION
 "KINLEDGER keeps a family database on an 80x25 colour text terminal,

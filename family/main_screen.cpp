@@ -304,6 +304,9 @@ bool changesRecords(int key) {
     case kF7:
     case kF8:
     case kF9:
+    case 'U':
+    case 'u':
+    case kCtrlR:
       return true;
     default:
       return false;
@@ -388,6 +391,11 @@ bool runCommand(Program& p, MainState& st, int key) {
       st.rememberedRow = 1;
       p.CUR_MARR = 1;
       break;
+    case 'U':
+    case 'u':
+    case kCtrlR:
+      if (const std::string why = undoCommand(p, st, key == kCtrlR); !why.empty()) tellNotSaved(p, why);
+      break;
     default:
       break;
   }
@@ -466,6 +474,14 @@ bool commandStep(Program& p, MainState& st, int key) {
     tellNotSaved(p, std::string(errorText(kAccessDenied)));
     return true;
   }
+  // What the command changes is kept for undo once it has committed.
+  keepUnitImages(p.db.store, true);
+  takeUnitImages(p.db.store);
+  const int16_t rinBefore = validSlot(p.SEL_SLOT) ? p.SLOT_RIN[p.SEL_SLOT] : int16_t{0};
+  std::string nameBefore;
+  if (key == kF4 && readLiveIndividual(p.db, rinBefore)) nameBefore = p.db.IND.NAME.clip();
+  const std::string directoryBefore = p.db.store.dataDirectory();
+
   if (!runCommand(p, st, key)) return false;
 
   if (p.CUR_RIN == 0) {
@@ -484,6 +500,11 @@ bool commandStep(Program& p, MainState& st, int key) {
       tellNotSaved(p, why);
     p.CUR_RIN = savedRin;
     p.CUR_MARR = savedMarr;
+  }
+  UnitImages images = takeUnitImages(p.db.store);
+  if (!images.empty() || p.db.store.dataDirectory() != directoryBefore) {
+    std::string name = commandName(p, key, p.SEL_SLOT, rinBefore, nameBefore, images);
+    rememberCommand(st, std::move(name), std::move(images), p.db.store.dataDirectory() != directoryBefore);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <iconv.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -99,14 +100,25 @@ std::string charLine(std::string_view raw, int& lineNo) {
   return "";
 }
 
+// Where the run of ASCII bytes other than NUL that starts at `i` ends,
+// looked at eight bytes at a time: most of a file is such a run.
+std::size_t asciiEnd(std::string_view s, std::size_t i) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const std::size_t n = s.size();
+  while (i + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & kHighs) != 0 || ((w - kOnes) & ~w & kHighs) != 0) break;
+    i += 8;
+  }
+  while (i < n && static_cast<uint8_t>(s[i]) < 0x80 && s[i] != 0) ++i;
+  return i;
+}
+
 bool checkUtf8(std::string_view s, std::string& error, const char* set) {
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
   std::size_t i = 0;
-  while (i < s.size()) {
-    if (static_cast<uint8_t>(s[i]) < 0x80 && s[i] != 0) {
-      ++i;
-      continue;
-    }
+  while ((i = asciiEnd(s, i)) < s.size()) {
     utf8proc_int32_t c;
     const auto n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(s.size() - i), &c);
     if (n <= 0 || c == 0) {
@@ -165,7 +177,7 @@ bool compose(std::string& text, std::string& error) {
   std::size_t i = 0;
   while (i < text.size()) {
     if (static_cast<uint8_t>(text[i]) < 0x80) {
-      ++i;
+      i = std::max(asciiEnd(text, i), i + 1);
       continue;
     }
     const std::size_t from = i > done ? i - 1 : i;   // with the letter a mark may follow
@@ -323,10 +335,13 @@ std::string toCp437(std::string_view utf8, bool& changed) {
   const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(utf8.data());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto u = static_cast<uint8_t>(utf8[i]);
-    if (u >= 0x20 && u < 0x7F) {
-      out += static_cast<char>(u);
-      ++i;
+    // Printable ASCII stands for itself: copied a run at a time.
+    std::size_t run = i;
+    while (run < utf8.size() && static_cast<uint8_t>(utf8[run]) >= 0x20 && static_cast<uint8_t>(utf8[run]) < 0x7F)
+      ++run;
+    if (run > i) {
+      out.append(utf8.data() + i, run - i);
+      i = run;
       continue;
     }
     utf8proc_int32_t c = 0;

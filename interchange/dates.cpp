@@ -9,8 +9,10 @@ namespace {
 constexpr std::string_view kMonths[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                         "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
-std::vector<std::string> words(std::string_view s) {
-  std::vector<std::string> out;
+// The words of `s`, as views into it or as strings of their own.
+template <typename Word = std::string>
+std::vector<Word> words(std::string_view s) {
+  std::vector<Word> out;
   std::size_t i = 0;
   while (i < s.size()) {
     while (i < s.size() && s[i] == ' ') ++i;
@@ -30,6 +32,7 @@ bool digits(std::string_view s, std::size_t from, std::size_t to) {
 }
 
 bool isMonth(std::string_view s) {
+  if (s.size() != 3) return false;
   for (auto m : kMonths)
     if (s == m) return true;
   return false;
@@ -56,12 +59,14 @@ bool isYear(std::string_view s) {
 
 bool isDay(std::string_view s) {
   if (!digits(s, 1, 2)) return false;
-  const int d = std::stoi(std::string(s));
+  int d = 0;
+  for (char c : s) d = d * 10 + (c - '0');
   return d >= 1 && d <= 31;
 }
 
 // [[day] month] year [B.C.], from word `i`; advances `i` past it.
-bool date(const std::vector<std::string>& w, std::size_t& i) {
+template <typename Word>
+bool date(const std::vector<Word>& w, std::size_t& i) {
   std::size_t k = i;
   if (k + 2 < w.size() && isDay(w[k]) && isMonth(w[k + 1]) && isYear(w[k + 2])) {
     k += 3;
@@ -77,7 +82,8 @@ bool date(const std::vector<std::string>& w, std::size_t& i) {
   return true;
 }
 
-std::string joined(const std::vector<std::string>& w) {
+template <typename Word>
+std::string joined(const std::vector<Word>& w) {
   std::string s;
   for (const auto& x : w) {
     if (!s.empty()) s += ' ';
@@ -107,10 +113,10 @@ bool isGedcomDate(std::string_view text) {
     t.remove_prefix(close + 1);
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   }
-  const auto w = words(t);
+  const auto w = words<std::string_view>(t);
   if (w.empty() || joined(w) != t) return false;   // single blanks between words only
   std::size_t i = 0;
-  const std::string& q = w[0];
+  const std::string_view q = w[0];
   if (q == "ABT" || q == "CAL" || q == "EST" || q == "BEF" || q == "AFT" || q == "TO") {
     i = 1;
     return date(w, i) && i == w.size();
@@ -132,7 +138,7 @@ bool isGedcomDate(std::string_view text) {
   if (q == "INT") {
     i = 1;
     if (!date(w, i) || i >= w.size()) return false;
-    const std::string rest = joined(std::vector<std::string>(w.begin() + static_cast<long>(i), w.end()));
+    const std::string rest = joined(std::vector<std::string_view>(w.begin() + static_cast<long>(i), w.end()));
     return rest.size() >= 2 && rest.front() == '(' && rest.back() == ')';
   }
   return date(w, i) && i == w.size();
@@ -190,6 +196,10 @@ StoredDate dateFromGedcom(std::string_view value) {
   // Days in two digits, as the forms show them.
   for (std::size_t k = 0; k + 1 < w.size(); ++k)
     if (isDay(w[k]) && isMonth(w[k + 1]) && w[k].size() == 1) w[k] = "0" + w[k];
+  if (std::string s = joined(w); s.size() <= 11) {   // it fits: nothing to drop
+    out.text = aligned(s);
+    return out;
+  }
   auto fits = [&] { return joined(w).size() <= 11; };
   auto cut = [&](std::size_t from) {
     w.resize(from);

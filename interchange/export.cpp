@@ -1,5 +1,6 @@
 // The database as GEDCOM 5.5.1: cross-references and RIN lines from record
 // numbers, so that our own files come back with the same numbers.
+#include <charconv>
 #include <set>
 #include <unordered_map>
 
@@ -29,16 +30,21 @@ class Writer {
   // One line; a value too long for a line goes on in CONC lines, never
   // splitting a UTF-8 character.
   void line(int level, std::string_view tag, std::string_view value = {}, std::string_view xref = {}) {
-    std::string head = std::to_string(level) + " ";
-    if (!xref.empty()) head += std::string(xref) + " ";
-    head += tag;
-    std::size_t room = kMaxLine - head.size() - 1;
+    const std::size_t start = out_.size();
+    number(level);
+    out_ += ' ';
+    if (!xref.empty()) out_.append(xref).append(" ");
+    out_.append(tag);
+    std::size_t room = kMaxLine - (out_.size() - start) - 1;
     std::string_view rest = value;
     bool first = true;
     while (first || !rest.empty()) {
       std::size_t n = rest.size() <= room ? rest.size() : room;
       while (n < rest.size() && n > 0 && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) --n;
-      out_ += first ? head : std::to_string(level + 1) + " CONC";
+      if (!first) {
+        number(level + 1);
+        out_ += " CONC";
+      }
       if (n > 0) {
         out_ += ' ';
         out_.append(rest.substr(0, n));
@@ -56,6 +62,12 @@ class Writer {
 
  private:
   std::string& out_;
+
+  void number(int n) {
+    char digits[12];
+    const auto r = std::to_chars(digits, digits + sizeof digits, n);
+    out_.append(digits, r.ptr);
+  }
 };
 
 template <std::size_t N>
@@ -63,7 +75,12 @@ std::string clip(const FixedString<N>& f) {
   return f.clip();
 }
 
-std::string ref(char kind, int n) { return "@" + std::string(1, kind) + std::to_string(n) + "@"; }
+std::string ref(char kind, int n) {
+  char text[16] = {'@', kind};
+  char* end = std::to_chars(text + 2, text + sizeof text - 1, n).ptr;
+  *end++ = '@';
+  return std::string(text, end);
+}
 
 struct Exporter {
   Database& db;

@@ -22,13 +22,13 @@ int Tree::below(int i) const {
   return n;
 }
 
-bool parseTree(std::string text, Tree& tree, std::string& error) {
+bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t ends) {
   tree.text = std::move(text);
   tree.lines.clear();
   tree.records.clear();
   const std::string_view all = tree.text;
-  std::size_t ends = 0;   // room for every line at once
-  for (char c : all) ends += c == '\n' || c == '\r';
+  if (ends == 0)   // room for every line at once
+    for (std::size_t at = 0; (at = lineEnd(all, at)) < all.size(); ++at) ++ends;
   tree.lines.reserve(ends + 1);
   std::vector<int> open;       // the open line at each level
   std::vector<int> lastChild;  // per line: its last child so far
@@ -126,35 +126,47 @@ bool parseTree(std::string text, Tree& tree, std::string& error) {
   return true;
 }
 
+namespace {
+
+// `value` with "@@" turned back into "@", added to `out`.
+void appendUnescaped(std::string& out, std::string_view value) {
+  std::size_t at = 0;
+  for (std::size_t pair; (pair = value.find("@@", at)) != std::string_view::npos; at = pair + 2)
+    out.append(value.data() + at, pair + 1 - at);
+  out.append(value.data() + at, value.size() - at);
+}
+
+}  // namespace
+
 std::string unescape(std::string_view value) {
-  if (value.find("@@") == std::string_view::npos) return std::string(value);
   std::string out;
   out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    out += value[i];
-    if (value[i] == '@' && i + 1 < value.size() && value[i + 1] == '@') ++i;
-  }
+  appendUnescaped(out, value);
   return out;
 }
 
 std::string escape(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '@') out += '@';
-  }
+  std::size_t at = 0;
+  for (std::size_t a; (a = text.find('@', at)) != std::string_view::npos; at = a + 1)
+    out.append(text.data() + at, a + 1 - at).append("@");
+  out.append(text.data() + at, text.size() - at);
   return out;
 }
 
 std::string fullText(const Tree& tree, int i) {
-  std::string out = unescape(tree.at(i).value());
+  std::size_t size = tree.at(i).value().size();
+  for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) size += 1 + tree.at(c).value().size();
+  std::string out;
+  out.reserve(size);
+  appendUnescaped(out, tree.at(i).value());
   for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) {
     if (tree.at(c).tag() == "CONC") {
-      out += unescape(tree.at(c).value());
+      appendUnescaped(out, tree.at(c).value());
     } else if (tree.at(c).tag() == "CONT") {
       out += '\n';
-      out += unescape(tree.at(c).value());
+      appendUnescaped(out, tree.at(c).value());
     }
   }
   return out;

@@ -2,7 +2,9 @@
 // and the line number each came from. Parsing only; no meaning attached.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,14 +43,29 @@ struct Tree {
 // Splits `text` (UTF-8, any line ends) into the tree. False with `error`
 // naming the line for a line that is not "level [@xref@] tag [value]", a
 // level that jumps by more than one, a first line that is not "0 HEAD", or a
-// file that ends without "0 TRLR" (cut off).
-bool parseTree(std::string text, Tree& tree, std::string& error);
+// file that ends without "0 TRLR" (cut off). `ends`, when known, is how many
+// CR and LF bytes the text holds (room for the lines), else 0.
+bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t ends = 0);
 
 // Where the line that starts at `from` ends: the first CR or LF at or after
-// it, else the end of `text`. One pass over the bytes.
+// it, else the end of `text`. One pass over the bytes, eight at a time.
 inline std::size_t lineEnd(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  // The high bit of each zero byte of `v` (and of none below the first).
+  auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (from + 8 <= n) {
+    uint64_t w;
+    std::memcpy(&w, p + from, 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (const uint64_t m = zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '\r')))
+        return from + static_cast<std::size_t>(std::countr_zero(m) / 8);
+    } else if (zeros(w ^ (kOnes * '\n')) | zeros(w ^ (kOnes * '\r'))) {
+      break;
+    }
+    from += 8;
+  }
   while (from < n && p[from] != '\n' && p[from] != '\r') ++from;
   return from;
 }

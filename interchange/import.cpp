@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundation/data/record_rules.h"
 #include "interchange/charsets.h"
@@ -66,16 +67,27 @@ std::string_view wordsOf(std::string_view tag) {
 
 std::string tagWords(std::string_view tag) {
   const std::string_view w = wordsOf(tag);
-  if (!w.empty()) return std::string(w) + " (" + std::string(tag) + ")";
-  return "tag " + std::string(tag);
+  std::string out;
+  out.reserve(w.size() + tag.size() + 4);
+  if (w.empty()) return out.append("tag ").append(tag);
+  return out.append(w).append(" (").append(tag).append(")");
 }
 
+// `s` in quotes, cut after 80 bytes (at a character's start) with "...".
 std::string quoted(std::string_view s) {
   constexpr std::size_t kShown = 80;
-  if (s.size() <= kShown) return "\"" + std::string(s) + "\"";
-  std::size_t n = kShown;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  return "\"" + std::string(s.substr(0, n)) + "...\"";
+  std::size_t n = s.size();
+  if (n > kShown) {
+    n = kShown;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  }
+  std::string out;
+  out.reserve(n + 5);
+  out += '"';
+  out.append(s.data(), n);
+  if (n < s.size()) out += "...";
+  out += '"';
+  return out;
 }
 
 std::string plural(long n, const char* one, const char* many) {
@@ -150,30 +162,56 @@ class Importer {
   std::map<std::string, int> placeNumber_;
   std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
+  std::vector<std::string_view> tagsSeen_;
+  std::unordered_set<std::string_view> tagSet_;
 
   const Line& L(int i) const { return t_.at(i); }
 
-  void lose(LossKind kind, int line, const std::string& who, const std::string& what) {
-    told(kind, L(line).number, who + ": " + what);
+  void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
+    add(kind, L(line).number, who, ": ", what);
   }
-  void told(LossKind kind, int number, const std::string& text) {
-    losses_.push_back({kind, number, "Line " + std::to_string(number) + ", " + text});
+  void told(LossKind kind, int number, std::string_view text) { add(kind, number, text, {}, {}); }
+  // Whether `tag` is new among the tags of the record read now (see
+  // clearTags). A record has few distinct tags, looked through in a list;
+  // past 32 of them, a hash set keeps a strange file from costing their square.
+  bool firstOf(std::string_view tag) {
+    if (tagsSeen_.size() < 32) {
+      if (std::find(tagsSeen_.begin(), tagsSeen_.end(), tag) != tagsSeen_.end()) return false;
+      tagsSeen_.push_back(tag);
+      if (tagsSeen_.size() == 32) tagSet_.insert(tagsSeen_.begin(), tagsSeen_.end());
+      return true;
+    }
+    return tagSet_.insert(tag).second;
+  }
+  void clearTags() {
+    tagsSeen_.clear();
+    tagSet_.clear();
+  }
+  // "Line N, " and the texts, built in one piece.
+  void add(LossKind kind, int number, std::string_view a, std::string_view b, std::string_view c) {
+    const std::string n = std::to_string(number);
+    std::string s;
+    s.reserve(7 + n.size() + a.size() + b.size() + c.size());
+    s.append("Line ").append(n).append(", ").append(a).append(b).append(c);
+    losses_.push_back({kind, number, std::move(s)});
   }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
   void notKept(int line, const std::string& who, std::string_view event = {}) {
     const Line& l = L(line);
-    std::string what = tagWords(l.tag());
     const std::string v = fullText(t_, line);
-    if (!v.empty()) what += " " + quoted(v);
+    std::string what = tagWords(l.tag());
+    what.reserve(what.size() + 64 + std::min<std::size_t>(v.size(), 90));
+    if (!v.empty()) what.append(" ").append(quoted(v));
     int below = 0;
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
-    if (below > 0) what += " with " + plural(below, "line", "lines") + " below it";
+    if (below > 0) what.append(" with ").append(plural(below, "line", "lines")).append(" below it");
     const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
                           : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
                                                                                   : LossKind::kLineDropped;
-    lose(kind, line, who, what + " is not kept");
+    what.append(" is not kept");
+    lose(kind, line, who, what);
   }
 
   // Letters and digits of `s` in lower case, any other run of characters
@@ -357,15 +395,15 @@ class Importer {
     const std::string cp = toCp437(value, changed);
     const StoredDate d = dateFromGedcom(cp);
     field = d.text;
-    const std::string kept = quoted(fromCp437(field.clip()));
+    auto kept = [&] { return quoted(fromCp437(field.clip())); };
     if (!d.calendar.empty())
       lose(LossKind::kDateCut, line, who,
-           "the calendar (" + d.calendar + ") of the date " + quoted(value) + " is not kept; kept as " + kept);
+           "the calendar (" + d.calendar + ") of the date " + quoted(value) + " is not kept; kept as " + kept());
     else if (!d.whole)
-      lose(LossKind::kDateCut, line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " + kept);
+      lose(LossKind::kDateCut, line, who, "the date " + quoted(value) + " does not fit in 11 characters; kept as " + kept());
     else if (changed)
       lose(LossKind::kLettersReplaced, line, who,
-           "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept);
+           "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept());
     for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, who);
   }
@@ -568,11 +606,11 @@ class Importer {
     subjects_.assign(1, p.plain);
     const int numberLine = rinLine(p.line);
     bool named = false, sexed = false;
-    std::set<std::string_view> events;
+    clearTags();
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const std::string_view tag = l.tag();
-      const bool first = events.insert(tag).second;
+      const bool first = firstOf(tag);
       if (tag == "NAME") {
         if (named) {
           notKept(c, p.who);
@@ -639,10 +677,10 @@ class Importer {
       subjects_.push_back(partner[1] + " and " + partner[0]);
     }
     const int numberLine = rinLine(fam.line);
-    std::set<std::string_view> seen;
+    clearTags();
     for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
-      const bool first = seen.insert(l.tag()).second;
+      const bool first = firstOf(l.tag());
       if (l.tag() == "HUSB" && first) {
         fam.husband = person(c, fam.who);
       } else if (l.tag() == "WIFE" && first) {
@@ -949,13 +987,15 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
 }
 
 // The individuals and families of a decoded file, counted from its level-0
-// lines without building anything.
-void countRecords(std::string_view text, long& individuals, long& families) {
+// lines without building anything, and its CR and LF bytes.
+void countRecords(std::string_view text, long& individuals, long& families, std::size_t& ends) {
   individuals = families = 0;
+  ends = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = lineEnd(text, at);
     std::string_view l = text.substr(at, end - at);
+    ends += end < text.size();
     at = end + 1;
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
     std::size_t k = 0;
@@ -984,7 +1024,8 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   if (!decodeFile(bytes, text, error, dropped)) return false;
   std::string().swap(bytes);   // only the decoded text from here on
   long individuals = 0, families = 0;
-  countRecords(text, individuals, families);
+  std::size_t ends = 0;
+  countRecords(text, individuals, families, ends);
   if (individuals > kMaxRecords || families > kMaxRecords) {
     error = "the file holds " + plural(individuals, "individual", "individuals") + " and " +
             plural(families, "family", "families") +
@@ -992,7 +1033,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
     return false;
   }
   Tree tree;
-  if (!parseTree(std::move(text), tree, error)) return false;
+  if (!parseTree(std::move(text), tree, error, ends)) return false;
   for (const LineNote& d : dropped)
     plan.losses.push_back({LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text});
   Importer importer(tree, plan, individuals, families);

@@ -86,14 +86,19 @@ std::string lossReport(const ImportPlan& plan, std::string_view file) {
     out += "Every line of the file was kept but " + routineDescriptions(routine) + ".\n";
   }
   std::array<std::vector<const Loss*>, kLossKinds> groups;
-  for (const Loss& l : plan.losses) groups[static_cast<std::size_t>(l.kind)].push_back(&l);
+  std::size_t size = out.size() + 64 * kLossKinds;
+  for (const Loss& l : plan.losses) {
+    groups[static_cast<std::size_t>(l.kind)].push_back(&l);
+    size += l.text.size() + 1;
+  }
+  out.reserve(size);
   for (int k = 0; k < kLossKinds; ++k) {
     const auto& g = groups[static_cast<std::size_t>(k)];
     if (g.empty()) continue;
     std::string heading = words(k, static_cast<long>(g.size()));
     heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
     out += "\n" + heading + " (" + std::to_string(g.size()) + ")\n";
-    for (const Loss* l : g) out += l->text + "\n";
+    for (const Loss* l : g) out.append(l->text).append("\n");
   }
   return out;
 }

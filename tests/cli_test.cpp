@@ -446,14 +446,18 @@ TEST(Terminal, ProgramStartsSettlesTheConfigurationAndEnds) {
   EXPECT_EQ(o.db.DR.DATAPATH.clip(), dir.size() < 30 ? dir + "/" : "./");
 }
 
-TEST(Terminal, MissingConfigurationEndsWithTheStoreReport) {
+TEST(Terminal, MissingConfigurationEndsWithTheStoreReportAndHowToBegin) {
   if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   TempDir t;
   TmuxSession s(startIn(t.path()), t.path());
   ASSERT_TRUE(s.waitForExit()) << s.capture();
   EXPECT_EQ(s.exitStatus(), 2);
   EXPECT_EQ(slurp(t.file("stderr.txt")),
-            "kinledger: cannot open " + t.path() + "/config.kld: error 2 FILE NOT FOUND\n");
+            "kinledger: cannot open " + t.path() + "/config.kld: error 2 FILE NOT FOUND\n"
+            "To begin, make a database and start kinledger in its directory:\n"
+            "  kinledger --init DIR                a new, empty database\n"
+            "  kinledger --demo DIR                the demonstration family\n"
+            "  kinledger --import-gedcom FILE DIR  a database from a GEDCOM file\n");
   EXPECT_FALSE(fs::exists(t.file("config.kld")));
 }
 

@@ -2,8 +2,9 @@
 // gives the family screen's commands is run once per write, sync, truncate,
 // rename and unlink it makes, the program killed at that call, and once more
 // with that call failing (ENOSPC for a write, EIO otherwise). After a kill
-// the database, recovered by `kinledger --check`, is the state after the
-// last completed command or the one in progress, and the check is clean;
+// `kinledger --check` of the database as left is clean, and the database,
+// recovered as the next start recovers it, is the state after the last
+// completed command or the one in progress;
 // after a failure the program went on or ended with a message, told the
 // user, and the check is clean. The short run tries a few calls spread over
 // the run; KL_STRACE_ALL=1 tries every call (every KL_STRACE_EVERY-th).
@@ -88,6 +89,13 @@ struct Outcome {
   std::string output;
 };
 
+// Recovers an interrupted commit the way the program does when it takes the
+// directory; --check only reads, and rolls a journal back in its own copy.
+void recover(const std::string& dir) {
+  Database db;
+  if (db.store.attach(dir)) db.store.detach();
+}
+
 // The database once the step's commit is done: no journal, and the same
 // bytes twice a little apart (a commit under load can lag the screen).
 std::string settled(PtyProgram& prog, const std::string& dir) {
@@ -152,6 +160,22 @@ std::map<std::string, int> countCalls(const std::string& log) {
   return n;
 }
 
+// The number of the first fdatasync of a data file that another data file's
+// follows within the same commit: killed there, the disk holds half a unit
+// and a journal to roll it back.
+int firstSyncAmidAUnit(const std::string& log) {
+  std::ifstream in(log);
+  int n = 0, dataSync = 0;
+  for (std::string line; std::getline(in, line);) {
+    const bool sync = line.find(" fdatasync(") != std::string::npos;
+    const bool data = line.find(".dat>") != std::string::npos;
+    if (sync) ++n;
+    if (sync && data && dataSync) return dataSync;
+    dataSync = sync && data ? n : line.find("journal.kjl") != std::string::npos ? 0 : dataSync;
+  }
+  return 1;
+}
+
 // The injected line of a log ("" when no call was injected).
 std::string injectedLine(const std::string& log) {
   std::ifstream in(log);
@@ -178,6 +202,7 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
   ASSERT_TRUE(WIFEXITED(ref.status) && WEXITSTATUS(ref.status) == 0) << "status " << ref.status << " after " << ref.completed << " steps";
   ASSERT_EQ(ref.completed, static_cast<int>(kScript.size()) - 1) << "the script did not reach its end";
   const auto calls = countCalls(log);
+  const int amidAUnit = firstSyncAmidAUnit(log);
   // KL_STRACE_LOG=path keeps the reference run's calls for a reader.
   if (const char* keep = std::getenv("KL_STRACE_LOG")) fs::copy_file(log, keep, fs::copy_options::overwrite_existing);
   // The script must change the database.
@@ -194,6 +219,8 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
       for (int n = 1; n <= count; n += every) points.push_back(n);
     } else if (call == "pwrite64") {
       points = {1 + count / 2};
+    } else if (call == "fdatasync") {
+      points = {amidAUnit};
     }
     // KL_STRACE_ONLY=call:n tries that one call alone.
     if (const char* only = std::getenv("KL_STRACE_ONLY")) {
@@ -212,6 +239,7 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
       const std::string check = run(std::string(KL_BINARY) + " --check " + dir + " 2>&1; echo status $?");
       bool ok = check.find("status 0") != std::string::npos;
       EXPECT_TRUE(ok) << what.str() << ": " << check;
+      recover(dir);
       const std::string now = test::databaseImage(dir);
       const std::size_t c = static_cast<std::size_t>(k.completed);
       // Killed before the family screen came: the database as it was, or

@@ -205,13 +205,17 @@ TEST(ReadOnlyDatabase, IsBrowsedAndCheckedAndRefusesChanges) {
     std::string r;
     const Check c = check(tmp.path());
     r += "check " + std::to_string(c.status) + ": " + c.out;
-    // Enter on the individual's row would open the form: refused first.
-    ProgramRun run(tmp.path(), {' ', kEnter});
-    r += run.refused;
-    r += run.shows("The last change could not be saved:") ? "box;" : "no box;";
-    r += run.shows("ACCESS DENIED") ? "denied;" : "not denied;";
-    r += run.p.db.store.readOnly() ? "read-only;" : "writable;";
-    r += run.p.db.INDIVID.get(1) ? run.p.db.IND.NAME.clip() : "no record 1";
+    // Enter on the individual's row would open the form, U and Ctrl-R the
+    // undo question: refused first.
+    for (int key : {int{kEnter}, int{'U'}, int{kCtrlR}}) {
+      ProgramRun run(tmp.path(), {' ', key});
+      r += run.refused;
+      r += run.shows("The last change could not be saved:") ? "box;" : "no box;";
+      r += run.shows("ACCESS DENIED") ? "denied;" : "not denied;";
+      r += run.p.db.store.readOnly() ? "read-only;" : "writable;";
+      r += run.p.db.INDIVID.get(1) ? run.p.db.IND.NAME.clip() : "no record 1";
+      r += "\n";
+    }
     return r;
   }, &skip);
   if (!skip.empty()) GTEST_SKIP() << skip;
@@ -220,7 +224,8 @@ TEST(ReadOnlyDatabase, IsBrowsedAndCheckedAndRefusesChanges) {
   db.nameFilesIn(tmp.path());
   ASSERT_TRUE(db.store.attach(tmp.path()));
   ASSERT_TRUE(db.INDIVID.get(1));
-  EXPECT_EQ(got, "check 0: No broken links.\nbox;denied;read-only;" + db.IND.NAME.clip());
+  const std::string refused = "box;denied;read-only;" + db.IND.NAME.clip() + "\n";
+  EXPECT_EQ(got, "check 0: No broken links.\n" + refused + refused + refused);
 }
 
 // ---- journals, damaged records, odd names -----------------------------------------------

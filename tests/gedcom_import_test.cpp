@@ -350,6 +350,21 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
 
 // A note of several megabytes in one line is wrapped in one pass: five
 // lines kept, the rest listed whole.
+// Only the first of an event is kept, however many other tags come between.
+TEST(GedcomImport, ASecondBirthIsListedAfterFewOrManyOtherTags) {
+  for (const int others : {2, 40}) {
+    std::string f = std::string(kHead) + "0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 DATE 1890\n";   // lines 6-9
+    for (int k = 0; k < others; ++k) f += "1 _T" + std::to_string(k) + " x\n";
+    f += "1 BIRT\n2 DATE 1900\n0 TRLR\n";
+    const ImportPlan plan = read(f);
+    ASSERT_EQ(plan.individuals.size(), 1u);
+    EXPECT_EQ(plan.individuals[0].BIRTHDATE, "       1890") << others;
+    ASSERT_EQ(plan.losses.size(), static_cast<std::size_t>(others) + 1);
+    EXPECT_EQ(plan.losses.back().text, "Line " + std::to_string(10 + others) +
+                                           ", individual @I1@ (A B): birth (BIRT) with 1 line below it is not kept");
+  }
+}
+
 TEST(GedcomImport, AHugeNoteIsWrappedAndCut) {
   std::string note;
   note.reserve(14 * 60000 * 5);

@@ -211,6 +211,134 @@ TEST_F(NameSearch, ReturnsTheRinUnderTheBarOrZero) {
   EXPECT_EQ(f.term.pending(), 0u);
 }
 
+TEST_F(NameSearch, NameInAnotherCaseStartsAtItsFirstMatchWhenThePageIsEmpty) {
+  f.person("ADAMS^Ann");         // 1
+  f.person("WHITFIELD^John");    // 2
+  f.person("WHITFIELD^Mary");    // 3
+  f.person("Whitfield^Jo");      // 4
+  f.person("ZANE^Zoe", "F");     // 5
+  f.person("M\x81LLER^Hans");    // 6: a small u-umlaut in a capital name
+  // In key order: ADAMS, M\x81LLER, WHITFIELD^John, WHITFIELD^Mary, Whitfield, ZANE.
+
+  struct Case {
+    const char* surname;   // typed, UTF-8
+    const char* given;
+    SearchFor mode;
+    Rows expected;
+  } cases[] = {
+      // "whitfield" sorts after every stored name: the list starts at WHITFIELD^John.
+      {"whitfield", "", SearchFor::kAnyone,
+       {"00002 John WHITFIELD", "00003 Mary WHITFIELD", "00004 Jo Whitfield", "00005 Zoe ZANE"}},
+      {"whitfield", "mar", SearchFor::kAnyone,
+       {"00003 Mary WHITFIELD", "00004 Jo Whitfield", "00005 Zoe ZANE"}},
+      {"whit", "mar", SearchFor::kAnyone, {}},        // nobody begins with "whit^mar"
+      {"whitfieldx", "", SearchFor::kAnyone, {}},
+      {"whitfield", "", SearchFor::kWomen, {}},       // the first match must pass the mode
+      {"m\xC3\x9Cller", "", SearchFor::kAnyone,      // a capital U-umlaut typed
+       {"00006 Hans M\x81LLER", "00002 John WHITFIELD", "00003 Mary WHITFIELD", "00004 Jo Whitfield",
+        "00005 Zoe ZANE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.surname) + "^" + c.given);
+    f.term.type(c.surname);
+    f.term.press(kEnter);
+    f.term.type(c.given);
+    f.term.press(kF3);
+    EXPECT_EQ(page(c.mode), c.expected);
+  }
+
+  // A page that shows names stays as it is, though the typed one is not on
+  // it: "Whit@" sorts after both WHITFIELDs.
+  f.term.type("Whit");
+  f.term.press(kF3);
+  EXPECT_EQ(page(), (Rows{"00004 Jo Whitfield", "00005 Zoe ZANE"}));
+}
+
+TEST_F(NameSearch, F4ListsTheSurnamesThatSoundLikeTheTypedOne) {
+  // Smith is S530; Smyth, SCHMIDT (S530: C and H code as 2 and skip; M 5, D 3)
+  // and smithe sound alike. Ashcraft (A261) and Sanders (S536) do not; SMITS
+  // (S532) neither.
+  f.person("SMITH^John");            // 1
+  f.person("Smyth^Ann", "F");        // 2
+  f.person("SCHMIDT^Karl");          // 3
+  f.person("smithe^Lou", "F");       // 4
+  f.person("SANDERS^Sam");           // 5
+  f.person("SMITS^Pim");             // 6
+  f.person("ASHCRAFT^Al");           // 7
+  f.person("'SMITH^Tom");            // 8: a name that begins with no letter
+  f.person("@^@", "");               // 9: deleted
+  f.person("SNEED^Jon");             // 10: S530 too
+  f.person("SMITH^Jo Ann", "F");     // 11
+
+  struct Case {
+    const char* surname;
+    const char* given;
+    SearchFor mode;
+    Rows expected;
+  } cases[] = {
+      {"Smith", "", SearchFor::kAnyone,
+       {"00008 Tom 'SMITH", "00003 Karl SCHMIDT", "00011 Jo Ann SMITH", "00001 John SMITH",
+        "00010 Jon SNEED", "00002 Ann Smyth", "00004 Lou smithe"}},
+      {"smyth", "jo", SearchFor::kAnyone, {"00011 Jo Ann SMITH", "00001 John SMITH", "00010 Jon SNEED"}},
+      {"SMITH", "JO A", SearchFor::kAnyone, {"00011 Jo Ann SMITH"}},
+      {"Smith", "", SearchFor::kWomen, {"00011 Jo Ann SMITH", "00002 Ann Smyth", "00004 Lou smithe"}},
+      {"Ashcroft", "", SearchFor::kAnyone, {"00007 Al ASHCRAFT"}},
+      {"Smits", "", SearchFor::kMen, {"00006 Pim SMITS"}},
+      {"Zzyzx", "", SearchFor::kAnyone, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.surname) + "^" + c.given);
+    f.term.type(c.surname);
+    f.term.press(kEnter);
+    f.term.type(c.given);
+    f.term.press(kF4);
+    EXPECT_EQ(page(c.mode), c.expected);
+  }
+}
+
+TEST_F(NameSearch, SoundsLikeListPagesAndChoosesLikeTheNameList) {
+  // 25 who sound like LEE (L000), among others that do not.
+  auto letter = [](int i) { return std::string(1, static_cast<char>('A' + i - 1)); };
+  for (int i = 1; i <= 25; ++i) {
+    f.person("LEE^" + letter(i));     // odd RINs from 1
+    f.person("LEWIS^" + letter(i));   // L200, even RINs
+  }
+  auto pageOf = [&](int from, int to) {
+    Rows rows;
+    for (int i = from; i <= to; ++i) rows.push_back(rinRow(2 * i - 1, letter(i) + " LEE"));
+    return rows;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    Rows expected;
+  } cases[] = {
+      {"first page", {kF4}, pageOf(1, 10)},
+      {"second", {kF4, kPgDn}, pageOf(11, 20)},
+      {"third", {kF4, kPgDn, kPgDn}, pageOf(21, 25)},
+      {"PgDn on the last page does nothing", {kF4, kPgDn, kPgDn, kPgDn}, pageOf(21, 25)},
+      {"back", {kF4, kPgDn, kPgDn, kPgUp}, pageOf(11, 20)},
+      {"back at the beginning", {kF4, kPgDn, kPgUp, kPgUp}, pageOf(1, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f.term.type("Ley");
+    for (int k : c.keys) f.term.press(k);
+    EXPECT_EQ(page(), c.expected);
+  }
+
+  f.term.type("Ley");
+  f.term.press({kF4, kPgDn, kDown, kEnter});
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 2 * 12 - 1);
+  f.term.type("Ley");
+  f.term.press({kF4, kEsc});
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 0);
+  // No letter typed, no code: F4 beeps and the search window stays.
+  f.term.press({kF4, kEsc});
+  EXPECT_EQ(NAMESEARCH(f.p, SearchFor::kAnyone), 0);
+  EXPECT_EQ(f.term.pending(), 0u);
+}
+
 TEST_F(NameSearch, NobodyOnTheFamilyScreenGivesTheMessage) {
   f.person("ADAMS^Ann");
   f.p.SLOT_RIN[1] = 0;

@@ -61,6 +61,8 @@ TEST(KeyDecoder, TypedCharactersAndControls) {
       {"Backspace as DEL", U"\x7f", {kBackspace}},
       {"Backspace as BS", U"\b", {kBackspace}},
       {"Ctrl-A refused", U"\x01", {kBeep}},
+      {"Ctrl-R, the family screen's redo", U"\x12", {kCtrlR}},
+      {"Ctrl-S refused", U"\x13", {kBeep}},
   });
 }
 

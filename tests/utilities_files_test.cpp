@@ -62,7 +62,7 @@ TEST(EmptyDataFiles, YesEmptiesAllFiveAndTheScreenStartsOver) {
   EXPECT_EQ(f.row(10), at(kBlank, 26, "--Default-Subdirectory--"));
   EXPECT_EQ(f.row(11), at(kBlank, 19, "WARNING! This utility will erase all data in"));
   EXPECT_EQ(f.attrs(11), attrRow("07", {{17, 64, "30"}, {19, 62, "3C"}}));
-  EXPECT_EQ(f.row(12), at(kBlank, 19, "the KINLEDGER database."));
+  EXPECT_EQ(f.row(12), at(at(kBlank, 19, "the KINLEDGER database."), 43, "Undo ends with it."));
   EXPECT_EQ(f.row(13), at(kBlank, 17, rep("─", 48)));
   EXPECT_EQ(f.row(14), at(at(kBlank, 19, "Do you want to Empty the data files (Y/N):"), 62, "y"));
   EXPECT_EQ(f.row(15), at(kBlank, 19, "Files are empty - Press a key to continue"));
@@ -311,6 +311,14 @@ TEST(Drive, ADirectoryWithoutDataFilesGetsNewOnes) {
     EXPECT_EQ(batch.size(), 1040u);
     EXPECT_EQ(batch, expectedBatch("sub/", "copy sub/*.dat a:", "copy sub/*.k?? a:"));
   }
+}
+
+// 9 x 35 centred: rows 9 to 17, columns 23 to 57; the message row says at
+// first that a change ends the undo history.
+TEST(Drive, TheBoxSaysThatAChangeEndsTheUndoHistory) {
+  Configured f;
+  EXPECT_THROW(DRIVE(f.p, 0), ScriptEnded);
+  EXPECT_EQ(f.row(14), at(kBlank, 26, "A change ends undo history."));
 }
 
 TEST(Drive, ADirectoryWithDataKeepsIt) {

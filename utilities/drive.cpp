@@ -109,6 +109,7 @@ DirectoryChange DRIVE(Program& p, int16_t unused) {
   FixedString<30> path = db.DR.DATAPATH;
   w.bind(kPath, path);
   DirectoryChange tried = DirectoryChange::kNone;
+  w.show(kMessage, "A change ends undo history.");
 
   auto fail = [&](std::string_view message) {
     w.show(kMessage, message);

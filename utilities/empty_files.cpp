@@ -14,6 +14,7 @@ constexpr Text kTexts[] = {
     {2, 10, "CREATE EMPTY KINLEDGER DATA FILES"},
     {4, 4, "WARNING! This utility will erase all data in", 0, 0x3C},
     {5, 4, "the KINLEDGER database.", 0, 0x3C},
+    {5, 28, "Undo ends with it.", 0, 0x3C},
     {7, 4, "Do you want to Empty the data files (Y/N):"},
     {10, 16, "F1-Help  Esc-Abort"},
 };

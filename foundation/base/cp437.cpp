@@ -142,9 +142,17 @@ int typedToCp437(char32_t c) {
 
 std::string cp437ToUtf8(std::string_view bytes) {
   std::string out;
-  for (char ch : bytes) {
-    auto b = static_cast<uint8_t>(ch);
-    appendUtf8(out, b < 32 || b >= 127 ? cp437ToUnicode(b) : b);
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Printable ASCII is the same in both: copied a run at a time.
+    std::size_t run = i;
+    while (run < bytes.size() && static_cast<uint8_t>(bytes[run]) >= 32 && static_cast<uint8_t>(bytes[run]) < 127)
+      ++run;
+    out.append(bytes.data() + i, run - i);
+    if (run == bytes.size()) break;
+    appendUtf8(out, cp437ToUnicode(static_cast<uint8_t>(bytes[run])));
+    i = run + 1;
   }
   return out;
 }

@@ -23,6 +23,7 @@ enum Key : int {
   kPgDn = 270,
   kCtrlPgUp = 271,
   kCtrlPgDn = 272,
+  kCtrlR = 273,
   kF1 = 2049,
   kF2 = 2050,
   kF3 = 2051,

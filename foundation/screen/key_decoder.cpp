@@ -10,6 +10,7 @@ int KeyDecoder::ground(char32_t c) {
     case 9: return kTab;
     case 10: case 13: return kEnter;
     case 8: case 127: return kBackspace;
+    case 18: return kCtrlR;
     default: break;
   }
   if (c < 32) return kRefused;

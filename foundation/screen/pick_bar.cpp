@@ -23,7 +23,7 @@ PickBar::Step PickBar::feed(int k) {
   if (isPrintableKey(k)) return Step::kEnds;
   int to;
   switch (k) {
-    case kEnter: case kPgUp: case kPgDn: case kIns: case kDel: case kCtrlPgUp: case kCtrlPgDn:
+    case kEnter: case kPgUp: case kPgDn: case kIns: case kDel: case kCtrlPgUp: case kCtrlPgDn: case kCtrlR:
       return Step::kEnds;
     case kUp: case kLeft: case kShiftTab: to = row_ ? step(row_, -1) : 0; break;
     case kDown: case kRight: case kTab: to = row_ ? step(row_, 1) : 0; break;

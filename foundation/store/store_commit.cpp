@@ -245,8 +245,12 @@ bool Store::Impl::commitUnit() {
     // file saved before, and none of a copy that changed on its own, can
     // match it. The header carries the record count, so it is written every
     // time.
-    ++f.header.generation;
-    f.header.fileId = nextIdentity(f);
+    // An undo writes the header back as it was, identity and all: the
+    // records are then byte for byte those that identity stood for.
+    if (!f.undo.headerRestored) {
+      ++f.header.generation;
+      f.header.fileId = nextIdentity(f);
+    }
     f.undo.headerChanged = true;
     f.keyFileCurrent = false;
     changed.push_back(&f);
@@ -322,6 +326,7 @@ bool Store::Impl::commitUnit() {
   if ((err = e.remove(journalPath)) != 0) return fail(err, true);
   if ((err = e.syncDirectory(dir)) != 0) return fail(err, false);
 
+  if (keptImages) keepImages(changed, entries);
   for (FileData* f : changed) {
     f->onDisk = true;
     f->legacy = false;

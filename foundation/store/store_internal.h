@@ -15,6 +15,10 @@
 #include "foundation/store/env.h"
 #include "foundation/store/store.h"
 
+namespace kl {
+struct UnitImages;
+}
+
 namespace kl::detail {
 
 // CRC-32C (Castagnoli polynomial), continued from `crc`.
@@ -167,6 +171,7 @@ struct Undo {
   bool raw = false;                     // ... over a damaged file: `rawImage` holds its bytes
   std::vector<uint8_t> rawImage;
   bool headerChanged = false;
+  bool headerRestored = false;          // an undo put the header back: the commit keeps it
   bool keyFileCurrent = false;
   bool indexFromKeyFile = false;
   RecordArea recs;
@@ -406,6 +411,11 @@ struct Store::Impl {
   bool commitUnit();
   bool retryRecovery();
   void unitDone();
+
+  // While set, each commit adds its before-images here (store_undo.cpp).
+  std::shared_ptr<UnitImages> keptImages;
+  void keepImages(const std::vector<detail::FileData*>& changed,
+                  const std::vector<detail::JournalEntry>& entries);
 };
 
 }  // namespace kl
