@@ -264,7 +264,10 @@ TEST(Strace, EveryWriteSyncRenameAndUnlinkKilledOrFailing) {
       fwhat << failing << " #" << n << " failing (" << line << ")";
       const bool signalled = WIFSIGNALED(f.status);
       EXPECT_FALSE(signalled) << fwhat.str() << ": ended by a signal";
-      const bool keyFile = line.find(".ktp") != std::string::npos || line.find(".key") != std::string::npos;
+      // A key file is derived data, saved through individ.tmp or place.tmp
+      // at the end: when it cannot be saved it is rebuilt at the next start.
+      const bool keyFile = line.find(".key") != std::string::npos || line.find("/individ.tmp") != std::string::npos ||
+                           line.find("/place.tmp") != std::string::npos;
       const bool told = f.output.find("Not Saved") != std::string::npos ||
                         f.output.find("kinledger: ") != std::string::npos || f.output.find("FAULT") != std::string::npos ||
                         f.output.find("DISK FULL") != std::string::npos;
