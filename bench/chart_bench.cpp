@@ -354,13 +354,8 @@ BENCHMARK(BM_FanPlainCairo)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: pedigree and descendants within 2x of plain cairo, the fan within 3x):\n");
-  reporter.ratio("BM_PedigreeChart", "BM_PedigreePlainCairo");
-  reporter.ratio("BM_DescendantChart", "BM_DescendantPlainCairo");
-  reporter.ratio("BM_FanChart", "BM_FanPlainCairo");
-  benchmark::Shutdown();
-  return 0;
+  return kl::runWithRatios(argc, argv, "Ratios (target: pedigree and descendants within 2x of plain cairo, the fan within 3x)",
+                           {{"BM_PedigreeChart", "BM_PedigreePlainCairo"},
+                            {"BM_DescendantChart", "BM_DescendantPlainCairo"},
+                            {"BM_FanChart", "BM_FanPlainCairo"}});
 }

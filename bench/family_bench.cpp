@@ -180,15 +180,10 @@ BENCHMARK(BM_LoadFromMemory)->Arg(30)->Arg(32767);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: store within 5x of memory; 32767 about equal to 30):\n");
-  reporter.ratio("BM_RefreshFromStore/32767", "BM_RefreshFromMemory/32767");
-  reporter.ratio("BM_RefreshFromStore/30", "BM_RefreshFromMemory/30");
-  reporter.ratio("BM_RefreshFromStore/32767", "BM_RefreshFromStore/30");
-  reporter.ratio("BM_LoadFromStore/32767", "BM_LoadFromMemory/32767");
-  reporter.ratio("BM_LoadFromStore/32767", "BM_LoadFromStore/30");
-  benchmark::Shutdown();
-  return 0;
+  return kl::runWithRatios(argc, argv, "Ratios (target: store within 5x of memory; 32767 about equal to 30)",
+                           {{"BM_RefreshFromStore/32767", "BM_RefreshFromMemory/32767"},
+                            {"BM_RefreshFromStore/30", "BM_RefreshFromMemory/30"},
+                            {"BM_RefreshFromStore/32767", "BM_RefreshFromStore/30"},
+                            {"BM_LoadFromStore/32767", "BM_LoadFromMemory/32767"},
+                            {"BM_LoadFromStore/32767", "BM_LoadFromStore/30"}});
 }

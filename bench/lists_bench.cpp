@@ -195,15 +195,14 @@ BENCHMARK(BM_OrdinanceCheckBytesWritten)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: the name list within 2x, the others within 3x of writing the same bytes):\n");
-  reporter.ratio("BM_NameListPrinted", "BM_NameListBytesWritten");
-  reporter.ratio("BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten");
-  reporter.ratio("BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten");
-  std::printf("name list %zu bytes, ordinance check list %zu bytes\n", kl::bench().nameListBytes.size(),
-              kl::bench().ordinanceBytes.size());
-  benchmark::Shutdown();
-  return 0;
+  const auto more = [](const kl::RatioReporter&) {
+    std::printf("name list %zu bytes, ordinance check list %zu bytes\n", kl::bench().nameListBytes.size(),
+                kl::bench().ordinanceBytes.size());
+  };
+  return kl::runWithRatios(argc, argv,
+                           "Ratios (target: the name list within 2x, the others within 3x of writing the same bytes)",
+                           {{"BM_NameListPrinted", "BM_NameListBytesWritten"},
+                            {"BM_OrdinanceCheckPrinted", "BM_OrdinanceCheckBytesWritten"},
+                            {"BM_OrdinanceCheckPrintedQuietly", "BM_OrdinanceCheckBytesWritten"}},
+                           more);
 }

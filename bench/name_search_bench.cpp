@@ -138,17 +138,15 @@ BENCHMARK(BM_SoundsLikeFromMemory)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: a sounds-like page within 5 ms at 32767 individuals):\n");
-  reporter.ratio("BM_SoundsLikePage", "BM_NameListPage");
-  reporter.ratio("BM_SoundsLikeTenthPage", "BM_NameListPage");
-  reporter.ratio("BM_SoundsLikeLastOfTheLetter", "BM_NameListPage");
-  reporter.ratio("BM_SoundsLikePage", "BM_SoundsLikeFromMemory");
-  std::printf("a page in ms: first %.3f, tenth %.3f, last of the letter %.3f\n",
-              reporter.time("BM_SoundsLikePage"), reporter.time("BM_SoundsLikeTenthPage"),
-              reporter.time("BM_SoundsLikeLastOfTheLetter"));
-  benchmark::Shutdown();
-  return 0;
+  const auto more = [](const kl::RatioReporter& r) {
+    std::printf("a page in ms: first %.3f, tenth %.3f, last of the letter %.3f\n",
+                r.time("BM_SoundsLikePage"), r.time("BM_SoundsLikeTenthPage"),
+                r.time("BM_SoundsLikeLastOfTheLetter"));
+  };
+  return kl::runWithRatios(argc, argv, "Ratios (target: a sounds-like page within 5 ms at 32767 individuals)",
+                           {{"BM_SoundsLikePage", "BM_NameListPage"},
+                            {"BM_SoundsLikeTenthPage", "BM_NameListPage"},
+                            {"BM_SoundsLikeLastOfTheLetter", "BM_NameListPage"},
+                            {"BM_SoundsLikePage", "BM_SoundsLikeFromMemory"}},
+                           more);
 }

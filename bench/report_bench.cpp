@@ -182,12 +182,7 @@ BENCHMARK(BM_FamilyGroupSheetBytesOnly)->Unit(benchmark::kMicrosecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios (target: within 3x of writing the bytes):\n");
-  reporter.ratio("BM_PedigreeAutomaticRun", "BM_PedigreeBytesOnly");
-  reporter.ratio("BM_FamilyGroupSheet", "BM_FamilyGroupSheetBytesOnly");
-  benchmark::Shutdown();
-  return 0;
+  return kl::runWithRatios(argc, argv, "Ratios (target: within 3x of writing the bytes)",
+                           {{"BM_PedigreeAutomaticRun", "BM_PedigreeBytesOnly"},
+                            {"BM_FamilyGroupSheet", "BM_FamilyGroupSheetBytesOnly"}});
 }

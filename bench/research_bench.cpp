@@ -193,16 +193,14 @@ BENCHMARK(BM_Duplicates)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatios to reading every record once:\n");
-  reporter.ratio("BM_RelationshipOfCousins", "BM_ReadEveryRecord");
-  reporter.ratio("BM_RelationshipOfStrangers", "BM_ReadEveryRecord");
-  reporter.ratio("BM_Duplicates", "BM_ReadEveryRecord");
-  std::printf("Targets: a relationship within 50 ms (%.1f and %.1f ms), the duplicates within 2 s (%.0f ms)\n",
-              reporter.time("BM_RelationshipOfCousins"), reporter.time("BM_RelationshipOfStrangers"),
-              reporter.time("BM_Duplicates"));
-  benchmark::Shutdown();
-  return 0;
+  const auto more = [](const kl::RatioReporter& r) {
+    std::printf("Targets: a relationship within 50 ms (%.1f and %.1f ms), the duplicates within 2 s (%.0f ms)\n",
+                r.time("BM_RelationshipOfCousins"), r.time("BM_RelationshipOfStrangers"),
+                r.time("BM_Duplicates"));
+  };
+  return kl::runWithRatios(argc, argv, "Ratios to reading every record once",
+                           {{"BM_RelationshipOfCousins", "BM_ReadEveryRecord"},
+                            {"BM_RelationshipOfStrangers", "BM_ReadEveryRecord"},
+                            {"BM_Duplicates", "BM_ReadEveryRecord"}},
+                           more);
 }

@@ -75,11 +75,6 @@ BENCHMARK(BM_Startup)->Arg(0)->Arg(32767)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatio (target: within 1.5x):\n");
-  reporter.ratio("BM_Startup/32767", "BM_Startup/0");
-  benchmark::Shutdown();
-  return 0;
+  return kl::runWithRatios(argc, argv, "Ratio (target: within 1.5x)",
+                           {{"BM_Startup/32767", "BM_Startup/0"}});
 }

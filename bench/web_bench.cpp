@@ -105,14 +105,12 @@ BENCHMARK(BM_PlainFiles)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  kl::RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nRatio (the site against writing its files alone):\n");
-  reporter.ratio("BM_WebSite", "BM_PlainFiles");
-  const double ms = reporter.time("BM_WebSite");
-  std::printf("pres2020 site: %.3f s (target: within 1 s), %zu files, %zu bytes\n", ms / 1000.0,
-              kl::bench().files.size(), kl::bench().bytes);
-  benchmark::Shutdown();
-  return 0;
+  const auto more = [](const kl::RatioReporter& r) {
+    const double ms = r.time("BM_WebSite");
+    std::printf("pres2020 site: %.3f s (target: within 1 s), %zu files, %zu bytes\n", ms / 1000.0,
+                kl::bench().files.size(), kl::bench().bytes);
+  };
+  return kl::runWithRatios(argc, argv, "Ratio (the site against writing its files alone)",
+                           {{"BM_WebSite", "BM_PlainFiles"}},
+                           more);
 }

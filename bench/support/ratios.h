@@ -6,8 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kl {
@@ -32,5 +35,21 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
 };
+
+// The main() of a benchmark program: runs the benchmarks the command line
+// selects through a RatioReporter, then prints `title` and each pair's
+// ratio, and `more` prints what else the program measures.
+inline int runWithRatios(int argc, char** argv, const char* title,
+                         std::initializer_list<std::pair<const char*, const char*>> pairs,
+                         const std::function<void(const RatioReporter&)>& more = {}) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n%s:\n", title);
+  for (const auto& [a, b] : pairs) reporter.ratio(a, b);
+  if (more) more(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace kl
