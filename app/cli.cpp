@@ -129,6 +129,27 @@ int positive(std::string_view s, int most) {
   return n >= 1 && n <= most ? n : -1;
 }
 
+// The value of option `name` at argv[i], given as "NAME VALUE" or
+// "NAME=VALUE": how many arguments it took (2 or 1), 0 when argv[i] is
+// another option, -1 (with `error`) when the value is missing.
+int optionValue(int argc, const char* const* argv, int i, std::string_view name, std::string& value,
+                std::string& error) {
+  const std::string_view arg = argv[i];
+  if (arg == name) {
+    if (i + 1 >= argc) {
+      error = "option '" + std::string(name) + "' requires a value";
+      return -1;
+    }
+    value = argv[i + 1];
+    return 2;
+  }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    value = std::string(arg.substr(name.size() + 1));
+    return 1;
+  }
+  return 0;
+}
+
 // --chart KIND DIR RIN FILE, --generations N, --paper NAME, --landscape,
 // --fan DEGREES, --dpi N, --blank (a value also after "="). Returns how many arguments it took from argv[i]
 // on, 0 when argv[i] is none of them, -1 with `error` set when it is wrong.
@@ -175,18 +196,9 @@ int parseChartOption(int argc, const char* const* argv, int i, ChartRequest& cha
   for (const std::string_view name : {std::string_view("--generations"), std::string_view("--paper"),
                                       std::string_view("--fan"), std::string_view("--dpi")}) {
     std::string value;
-    int used = 0;
-    if (arg == name) {
-      if (i + 1 >= argc) {
-        error = "option '" + std::string(name) + "' requires a value";
-        return -1;
-      }
-      value = argv[i + 1];
-      used = 2;
-    } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-      value = std::string(arg.substr(name.size() + 1));
-      used = 1;
-    } else {
+    const int used = optionValue(argc, argv, i, name, value, error);
+    if (used <= 0) {
+      if (used < 0) return -1;
       continue;
     }
     if (name == "--paper") {
@@ -244,18 +256,9 @@ int parseResearchOption(int argc, const char* const* argv, int i, CommandLine& c
       {"--living", nullptr}};
   for (const auto& [name, target] : limits) {
     std::string value;
-    int used = 0;
-    if (arg == name) {
-      if (i + 1 >= argc) {
-        error = "option '" + std::string(name) + "' requires a value";
-        return -1;
-      }
-      value = argv[i + 1];
-      used = 2;
-    } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
-      value = std::string(arg.substr(name.size() + 1));
-      used = 1;
-    } else {
+    const int used = optionValue(argc, argv, i, name, value, error);
+    if (used <= 0) {
+      if (used < 0) return -1;
       continue;
     }
     if (target == nullptr) {

@@ -21,22 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using family::MainState;
 using test::Fixture;
-using Files = std::map<std::string, std::vector<uint8_t>>;
-
-Files dataFiles(const std::string& dir) {
-  Files out;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".dat") out[e.path().filename().string()] = test::readBytes(e.path().string());
-  return out;
-}
-
-// The names of the files whose bytes differ, for a readable failure.
-std::vector<std::string> differing(const Files& a, const Files& b) {
-  std::vector<std::string> out;
-  for (const auto& [name, bytes] : a)
-    if (!b.count(name) || b.at(name) != bytes) out.push_back(name);
-  return out;
-}
+using Files = test::DataFileBytes;
 
 // A family on the screen: SMITH^John (1) and JONES^Mary (2) with Adam (3),
 // Beth (4) and Carl (5); ORPHAN^Oliver (6); John's second wife OTHER^Olga
@@ -88,7 +73,7 @@ struct Family {
     std::string line = f.term.rowBytes(12).substr(2, 76);
     return line.substr(0, line.find_last_not_of(' ') + 1);
   }
-  Files files() const { return dataFiles(f.dir.path()); }
+  Files files() const { return test::dataFileBytes(f.dir.path()); }
   void expectSound() {
     std::string all;
     for (const std::string& s : checkLinks(f.p.db)) all += "\n  " + s;
@@ -132,19 +117,19 @@ TEST(FamilyUndo, EachKindOfCommandIsUndoneAndRedoneByteForByte) {
     const Files before = s.files();
     s.step(c.keys, c.key, c.row);
     const Files after = s.files();
-    ASSERT_NE(differing(after, before), std::vector<std::string>{}) << "the command changed nothing";
+    ASSERT_NE(test::differingFiles(after, before), std::vector<std::string>{}) << "the command changed nothing";
     s.expectSound();
 
     EXPECT_EQ(s.undo('U'), std::string("Undo: ") + c.name + "? (Y/N)");
-    EXPECT_EQ(differing(s.files(), before), std::vector<std::string>{});
+    EXPECT_EQ(test::differingFiles(s.files(), before), std::vector<std::string>{});
     s.expectSound();
 
     EXPECT_EQ(s.undo(kCtrlR), std::string("Redo: ") + c.name + "? (Y/N)");
-    EXPECT_EQ(differing(s.files(), after), std::vector<std::string>{});
+    EXPECT_EQ(test::differingFiles(s.files(), after), std::vector<std::string>{});
     s.expectSound();
 
     EXPECT_EQ(s.undo('u'), std::string("Undo: ") + c.name + "? (Y/N)");
-    EXPECT_EQ(differing(s.files(), before), std::vector<std::string>{});
+    EXPECT_EQ(test::differingFiles(s.files(), before), std::vector<std::string>{});
     s.expectSound();
   }
 }
@@ -167,19 +152,19 @@ TEST(FamilyUndo, UndoesTheLastFiftyInTurnAndRedoesUntilTheNextChange) {
   for (int i = 51; i >= 2; --i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(s.undo('U'), "Undo: edit of RIN 2 JONES^M" + std::to_string(i) + "? (Y/N)");
-    EXPECT_EQ(differing(s.files(), states[static_cast<std::size_t>(i - 1)]), std::vector<std::string>{});
+    EXPECT_EQ(test::differingFiles(s.files(), states[static_cast<std::size_t>(i - 1)]), std::vector<std::string>{});
   }
   const int beeps = s.f.term.beeps;
   s.step({}, 'U');
   EXPECT_EQ(s.f.term.beeps, beeps + 1);
-  EXPECT_EQ(differing(s.files(), states[1]), std::vector<std::string>{});
+  EXPECT_EQ(test::differingFiles(s.files(), states[1]), std::vector<std::string>{});
 
   // Redo takes the last undone first; N leaves everything as it is.
   EXPECT_EQ(s.undo(kCtrlR, 'n'), "Redo: edit of RIN 2 JONES^M2? (Y/N)");
-  EXPECT_EQ(differing(s.files(), states[1]), std::vector<std::string>{});
+  EXPECT_EQ(test::differingFiles(s.files(), states[1]), std::vector<std::string>{});
   s.undo(kCtrlR);
   EXPECT_EQ(s.undo(kCtrlR), "Redo: edit of RIN 2 JONES^M3? (Y/N)");
-  EXPECT_EQ(differing(s.files(), states[3]), std::vector<std::string>{});
+  EXPECT_EQ(test::differingFiles(s.files(), states[3]), std::vector<std::string>{});
   s.expectSound();
 
   // A new change ends the redoing, and is the next to undo.
@@ -187,9 +172,9 @@ TEST(FamilyUndo, UndoesTheLastFiftyInTurnAndRedoesUntilTheNextChange) {
   const Files latest = s.files();
   s.step({}, kCtrlR);
   EXPECT_EQ(s.f.term.beeps, beeps + 2);
-  EXPECT_EQ(differing(s.files(), latest), std::vector<std::string>{});
+  EXPECT_EQ(test::differingFiles(s.files(), latest), std::vector<std::string>{});
   EXPECT_EQ(s.undo('U'), "Undo: edit of RIN 2 JONES^New? (Y/N)");
-  EXPECT_EQ(differing(s.files(), states[3]), std::vector<std::string>{});
+  EXPECT_EQ(test::differingFiles(s.files(), states[3]), std::vector<std::string>{});
 }
 
 TEST(FamilyUndo, EmptyingTheFilesAndChangingTheDirectoryEndTheHistory) {
@@ -216,7 +201,7 @@ TEST(FamilyUndo, EmptyingTheFilesAndChangingTheDirectoryEndTheHistory) {
     const int beeps = s.f.term.beeps;
     s.step({}, 'U');
     EXPECT_EQ(s.f.term.beeps, beeps + 1);
-    EXPECT_EQ(differing(s.files(), now), std::vector<std::string>{});
+    EXPECT_EQ(test::differingFiles(s.files(), now), std::vector<std::string>{});
   }
 }
 

@@ -19,26 +19,9 @@ namespace kl {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::vector<uint8_t>>;
+using Files = test::DataFileBytes;
 
-// The data files of `dir` (not the key files, which are derived) and their bytes.
-Files dataFiles(const std::string& dir) {
-  Files out;
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().extension() == ".dat") out[e.path().filename().string()] = test::readBytes(e.path().string());
-  return out;
-}
-
-// The names of the files whose bytes differ, for a readable failure.
-std::vector<std::string> differing(const Files& a, const Files& b) {
-  std::vector<std::string> out;
-  for (const auto& [name, bytes] : a)
-    if (!b.count(name) || b.at(name) != bytes) out.push_back(name);
-  for (const auto& [name, bytes] : b)
-    if (!a.count(name)) out.push_back(name);
-  return out;
-}
-#define EXPECT_SAME_FILES(a, b) EXPECT_EQ(differing(a, b), std::vector<std::string>{})
+#define EXPECT_SAME_FILES(a, b) EXPECT_EQ(test::differingFiles(a, b), std::vector<std::string>{})
 
 struct Db {
   explicit Db(const std::string& dir, Env* env = nullptr) : db(env) {
@@ -83,7 +66,7 @@ void makeDatabase(const std::string& dir) {
 TEST(StoreUndo, WritesBackRewrittenAndAppendedRecordsByteForByte) {
   test::TempDir t;
   makeDatabase(t.path());
-  const Files before = dataFiles(t.path());
+  const Files before = test::dataFileBytes(t.path());
 
   Db d(t.path());
   keepUnitImages(d.db.store, true);
@@ -96,24 +79,24 @@ TEST(StoreUndo, WritesBackRewrittenAndAppendedRecordsByteForByte) {
   d.rename(3, "E^3");
   d.rename(1, "Y^1");
   ASSERT_TRUE(d.db.store.commit());
-  const Files after = dataFiles(t.path());
+  const Files after = test::dataFileBytes(t.path());
   ASSERT_NE(after, before);
   UnitImages images = takeUnitImages(d.db.store);
   EXPECT_TRUE(takeUnitImages(d.db.store).empty());
 
   UnitImages redo;
   ASSERT_TRUE(restoreUnitImages(d.db.store, images, &redo)) << d.db.store.error();
-  EXPECT_SAME_FILES(dataFiles(t.path()), before);
+  EXPECT_SAME_FILES(test::dataFileBytes(t.path()), before);
   EXPECT_EQ(d.db.INDIVID.records(), 2);
   EXPECT_EQ(d.names(), (std::vector<std::string>{"B^2", "D^4"}));
   EXPECT_TRUE(takeUnitImages(d.db.store).empty());   // the write-back keeps nothing for undo
 
   UnitImages undo;
   ASSERT_TRUE(restoreUnitImages(d.db.store, redo, &undo));
-  EXPECT_SAME_FILES(dataFiles(t.path()), after);
+  EXPECT_SAME_FILES(test::dataFileBytes(t.path()), after);
   EXPECT_EQ(d.names(), (std::vector<std::string>{"C^5", "D^4", "E^3", "Y^1"}));
   ASSERT_TRUE(restoreUnitImages(d.db.store, undo, nullptr));
-  EXPECT_SAME_FILES(dataFiles(t.path()), before);
+  EXPECT_SAME_FILES(test::dataFileBytes(t.path()), before);
 
   // Reopened, the key (made anew from the records) agrees with them.
   d.db.store.detach();
@@ -145,10 +128,10 @@ TEST(StoreUndo, RefusedWhenItCannotBeWrittenBack) {
   UnitImages added = takeUnitImages(d.db.store);
   UnitImages wrong = added;
   wrong.files[0].size += 2 * wrong.files[0].slot;
-  const Files now = dataFiles(t.path());
+  const Files now = test::dataFileBytes(t.path());
   EXPECT_FALSE(restoreUnitImages(d.db.store, wrong, nullptr));
   EXPECT_EQ(d.db.store.errorCode(), kFileDamaged);
-  EXPECT_SAME_FILES(dataFiles(t.path()), now);
+  EXPECT_SAME_FILES(test::dataFileBytes(t.path()), now);
   EXPECT_FALSE(d.db.store.dirty());
 }
 
@@ -167,14 +150,14 @@ TEST(StoreUndo, AFailedWriteBackChangesNothing) {
                    (m.persistent ? " and on" : ""));
       test::TempDir t;
       makeDatabase(t.path());
-      const Files before = dataFiles(t.path());
+      const Files before = test::dataFileBytes(t.path());
       FaultEnv env;
       Db d(t.path(), &env);
       keepUnitImages(d.db.store, true);
       d.rename(2, "A^2");
       d.add("C^3");
       ASSERT_TRUE(d.db.store.commit());
-      const Files after = dataFiles(t.path());
+      const Files after = test::dataFileBytes(t.path());
       const UnitImages images = takeUnitImages(d.db.store);
 
       if (m.sync) env.failSync(n, m.persistent);
@@ -183,16 +166,16 @@ TEST(StoreUndo, AFailedWriteBackChangesNothing) {
       const bool fired = env.fired();
       env.clear();
       if (ok) {
-        EXPECT_SAME_FILES(dataFiles(t.path()), before);
+        EXPECT_SAME_FILES(test::dataFileBytes(t.path()), before);
         if (!fired) break;   // every call of the write-back has been failed once
         continue;
       }
       d.db.store.detach();
-      EXPECT_SAME_FILES(dataFiles(t.path()), after);
+      EXPECT_SAME_FILES(test::dataFileBytes(t.path()), after);
       ASSERT_TRUE(d.db.store.attach(t.path()));
       EXPECT_EQ(d.names(), (std::vector<std::string>{"A^2", "B^2", "C^3"}));
       ASSERT_TRUE(restoreUnitImages(d.db.store, images, nullptr)) << d.db.store.error();
-      EXPECT_SAME_FILES(dataFiles(t.path()), before);
+      EXPECT_SAME_FILES(test::dataFileBytes(t.path()), before);
       EXPECT_EQ(d.names(), (std::vector<std::string>{"B^2", "D^4"}));
     }
   }

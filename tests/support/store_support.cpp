@@ -64,4 +64,20 @@ void copyDirectory(const std::string& from, const std::string& to) {
   fs::copy(from, to, fs::copy_options::recursive);
 }
 
+DataFileBytes dataFileBytes(const std::string& dir) {
+  DataFileBytes out;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    if (e.path().extension() == ".dat") out[e.path().filename().string()] = readBytes(e.path().string());
+  return out;
+}
+
+std::vector<std::string> differingFiles(const DataFileBytes& a, const DataFileBytes& b) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) out.push_back(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out.push_back(name);
+  return out;
+}
+
 }  // namespace kl::test

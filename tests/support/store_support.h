@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +41,13 @@ void shrinkFile(const std::string& path, uint64_t bytes);
 void appendBytes(const std::string& path, std::string_view bytes);
 // A copy of directory `from` (its files) at `to`, which is emptied first.
 void copyDirectory(const std::string& from, const std::string& to);
+
+// The data files of a directory (not the key files, which are derived), by
+// name, with their bytes.
+using DataFileBytes = std::map<std::string, std::vector<uint8_t>>;
+DataFileBytes dataFileBytes(const std::string& dir);
+// The names of the files whose bytes differ or that only one side has, for
+// a readable failure.
+std::vector<std::string> differingFiles(const DataFileBytes& a, const DataFileBytes& b);
 
 }  // namespace kl::test
