@@ -1,5 +1,6 @@
 // The record rules on a small database: which individuals and marriages are
-// live, the partner, entry lists and place names.
+// live, the partner, entry lists and place names; and how record texts
+// compare with plain texts.
 #include <gtest/gtest.h>
 
 #include "foundation/data/record_rules.h"
@@ -110,6 +111,28 @@ TEST(RecordRules, PlaceNamesOfLivePlacesOnly) {
     EXPECT_TRUE(placeName(f.p.db, n).blank()) << n;
     EXPECT_FALSE(isLivePlace(f.p.db, n)) << n;
   }
+}
+
+// A record text equals a plain text once the plain one is padded with
+// blanks, or cut, to the field's length.
+TEST(RecordRules, RecordTextsEqualPaddedTexts) {
+  const struct {
+    const char* field;
+    std::string_view text;
+    bool equal;
+  } cases[] = {
+      {"AB ", "AB", true},    {"AB ", "AB ", true},  {"AB ", "ABC", false}, {"ABC", "AB", false},
+      {"ABC", "ABCD", true},  {"   ", "", true},     {"A  ", "", false},    {"  A", "A", false},
+      {"A B", "A", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FixedString<3>(c.field) == c.text, c.equal) << c.field << "|" << c.text;
+  IndRecord ind{};
+  ind.NAME = "@^@";
+  EXPECT_TRUE(isDeleted(ind));
+  ind.NAME = "@^@X";
+  EXPECT_FALSE(isDeleted(ind));
+  ind.NAME = "@^";
+  EXPECT_FALSE(isDeleted(ind));
 }
 
 }  // namespace
