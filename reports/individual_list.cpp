@@ -114,8 +114,10 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
     const bool buried = ind.DEATHDATE.blank() && !ind.BURDATE.blank();
     const FixedString<32> born = placeName(db, christened ? ind.CHRPLACE : ind.BIRTHPLACE);
     const FixedString<32> died = placeName(db, buried ? ind.BURPLACE : ind.DEATHPLACE);
+    char name[kShownNameLength];
+    const std::string_view shown(name, displayName(ind.NAME.view(), name));
     report.print(kWholeLine,
-                 line.whole({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
+                 line.whole({rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
                              christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
                              buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died}));
   }
