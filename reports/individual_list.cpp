@@ -117,9 +117,9 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
     char name[kShownNameLength];
     const std::string_view shown(name, displayName(ind.NAME.view(), name));
     report.print(kWholeLine,
-                 line.whole({rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                             christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
-                             buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died}));
+                 line.whole(rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
+                            christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
+                            buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died));
   }
   // The buffer as a pass of reads in name order leaves it.
   if (order == Order::kByName && n > 0) db.NAME_KEY.get(n);

@@ -131,9 +131,9 @@ const Values& detailLine(Database& db, lists::LineFormat& line, int rin, const I
   two(count + 3, total);
   char name[kShownNameLength];
   const std::string_view shown(name, displayName(ind.NAME.view(), name));
-  return line.whole({rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                     ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
-                     spouseSealed, spouseTemple, childrenSealed, std::string_view(count, 5)});
+  return line.whole(rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
+                    ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
+                    spouseSealed, spouseTemple, childrenSealed, std::string_view(count, 5));
 }
 
 }  // namespace

@@ -15,26 +15,35 @@ constexpr std::size_t kFlushAt = 1 << 16;
 
 }  // namespace
 
-void formatFieldInto(char* out, const Value& v, int width, Format format) {
+void formatTextInto(char* out, std::string_view t, int width, Format format) {
   if (width <= 0) return;
   const auto w = static_cast<std::size_t>(width);
-  if (format == Format::kText || !v.isNumber) {
-    const std::string_view t = v.text().substr(0, w);
-    // A text in a number field is right-justified like a number.
-    const std::size_t lead = format == Format::kText ? 0 : w - t.size();
+  const std::size_t n = std::min(t.size(), w);
+  // A text in a number field is right-justified like a number.
+  const std::size_t lead = format == Format::kText ? 0 : w - n;
+  // Only the calls that write something: a list line has a dozen fields,
+  // most filled to the last position.
+  if (lead > 0) std::memset(out, ' ', lead);
+  if (n > 0) std::memcpy(out + lead, t.data(), n);
+  if (lead + n < w) std::memset(out + lead + n, ' ', w - lead - n);
+}
+
+void formatNumberInto(char* out, long long number, int width, Format format) {
+  if (width <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  if (format == Format::kText) {   // a number has no text
     std::memset(out, ' ', w);
-    if (!t.empty()) std::memcpy(out + lead, t.data(), t.size());
     return;
   }
   char d[24];
   std::size_t n = 0;
-  unsigned long long u = v.number < 0 ? 0ULL - static_cast<unsigned long long>(v.number)
-                                      : static_cast<unsigned long long>(v.number);
+  unsigned long long u = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                    : static_cast<unsigned long long>(number);
   do {
     d[n++] = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u != 0);
-  const bool negative = v.number < 0;
+  const bool negative = number < 0;
   const std::size_t need = n + (negative ? 1 : 0);
   if (need > w) {
     std::memset(out, '*', w);
@@ -49,6 +58,13 @@ void formatFieldInto(char* out, const Value& v, int width, Format format) {
     if (negative) out[at++] = '-';
   }
   while (n > 0) out[at++] = d[--n];
+}
+
+void formatFieldInto(char* out, const Value& v, int width, Format format) {
+  if (v.isNumber)
+    formatNumberInto(out, v.number, width, format);
+  else
+    formatTextInto(out, v.text(), width, format);
 }
 
 std::string formatField(const Value& v, int width, Format format) {
@@ -225,7 +241,7 @@ void Report::write(const Block& b, std::span<const Value> v) {
           !v[next].isNumber) {
         const std::string_view t = v[next++].text().substr(0, n);
         out.append(t);
-        out.append(n - t.size(), ' ');
+        if (t.size() < n) out.append(n - t.size(), ' ');
         continue;
       }
       if (out.size() < at + n) out.resize(at + n, ' ');

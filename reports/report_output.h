@@ -144,6 +144,10 @@ using Values = std::vector<Value>;
 std::string formatField(const Value& v, int width, Format format);
 // The same, written over `width` bytes at `out`.
 void formatFieldInto(char* out, const Value& v, int width, Format format);
+// The same for a text and for a number, without making a Value (a number
+// in a text field prints blank).
+void formatTextInto(char* out, std::string_view t, int width, Format format);
+void formatNumberInto(char* out, long long number, int width, Format format);
 // The report date: "DEC 21,1987", "MAR  5,1851" (11 characters).
 std::string reportDate(const Date& d);
 // `s` without outer blanks, centred in `width`; an odd blank goes right.
