@@ -91,6 +91,7 @@ constexpr std::string_view kByRinTitle = "     Sorted by Record Identification N
 namespace lists {
 
 void printIndividualList(Program& p, PrintJob& job, Order order) {
+  using namespace std::string_view_literals;   // marks without a length to count
   Database& db = p.db;
   readReportSettings(p);
   Report report(job, kReport);
@@ -117,9 +118,9 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
     char name[kShownNameLength];
     const std::string_view shown(name, displayName(ind.NAME.view(), name));
     report.print(kWholeLine,
-                 line.whole(rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                            christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
-                            buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died));
+                 line.whole(rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*"sv : ""sv,
+                            christened ? "c"sv : ""sv, christened ? ind.CHRDATE : ind.BIRTHDATE, born,
+                            buried ? "b"sv : ""sv, buried ? ind.BURDATE : ind.DEATHDATE, died));
   }
   // The buffer as a pass of reads in name order leaves it.
   if (order == Order::kByName && n > 0) db.NAME_KEY.get(n);

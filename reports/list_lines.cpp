@@ -19,14 +19,12 @@ LineFormat::LineFormat(const Block& b) : line_(static_cast<std::size_t>(lineLeng
       std::copy(piece.text.begin(), piece.text.end(), to);
     }
   }
+  end_ = slots_.data() + slots_.size();
 }
 
 // Fields given no value on this line: blank, whatever the last line left.
 void LineFormat::blankRest() {
-  for (; next_ < slots_.size(); ++next_) {
-    const Slot& s = slots_[next_];
-    formatTextInto(line_.data() + s.at, {}, s.width, Format::kText);
-  }
+  for (; next_ != end_; ++next_) formatTextInto(line_.data() + next_->at, {}, next_->width, Format::kText);
 }
 
 }  // namespace kl::lists

@@ -52,12 +52,14 @@ constexpr bool piecesApart(const Block& b) {
 class LineFormat {
  public:
   explicit LineFormat(const Block& b);
+  LineFormat(const LineFormat&) = delete;   // it points into its own slots
+  LineFormat& operator=(const LineFormat&) = delete;
   // The line with `values` in the fields, in table order (as Report::print);
   // fields past the last value are blank. Takes numbers (int, Short) and
   // texts (views, strings, literals, record texts).
   template <typename... V>
   std::string_view format(const V&... values) {
-    next_ = 0;
+    next_ = slots_.data();
     (put(values), ...);
     blankRest();
     return line_;
@@ -77,14 +79,14 @@ class LineFormat {
     Format format;
   };
   void put(std::string_view text) {
-    if (next_ < slots_.size()) {
-      const Slot& s = slots_[next_++];
+    if (next_ != end_) {
+      const Slot& s = *next_++;
       formatTextInto(line_.data() + s.at, text, s.width, s.format);
     }
   }
   void put(long long number) {
-    if (next_ < slots_.size()) {
-      const Slot& s = slots_[next_++];
+    if (next_ != end_) {
+      const Slot& s = *next_++;
       formatNumberInto(line_.data() + s.at, number, s.width, s.format);
     }
   }
@@ -94,9 +96,8 @@ class LineFormat {
   void put(const FixedString<N>& text) {
     // A record text as wide as its field (a date, the sex) fills it as it
     // is, a copy of a size known here.
-    if (next_ < slots_.size() && slots_[next_].width == static_cast<int>(N) &&
-        slots_[next_].format == Format::kText) {
-      std::memcpy(line_.data() + slots_[next_++].at, text.b, N);
+    if (next_ != end_ && next_->width == static_cast<int>(N) && next_->format == Format::kText) {
+      std::memcpy(line_.data() + (next_++)->at, text.b, N);
       return;
     }
     put(text.view());
@@ -107,7 +108,8 @@ class LineFormat {
 
   std::string line_;
   std::vector<Slot> slots_;   // the fields of line 1, in table order
-  std::size_t next_ = 0;      // the slot the next value fills
+  const Slot* end_ = nullptr;
+  const Slot* next_ = nullptr;   // the slot the next value fills
   Values whole_{Value(std::string_view())};
 };
 

@@ -35,15 +35,24 @@ void formatNumberInto(char* out, long long number, int width, Format format) {
     std::memset(out, ' ', w);
     return;
   }
-  char d[24];
-  std::size_t n = 0;
-  unsigned long long u = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
-                                    : static_cast<unsigned long long>(number);
-  do {
-    d[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
   const bool negative = number < 0;
+  const unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(number)
+                                        : static_cast<unsigned long long>(number);
+  // The digits from the right; in 32 bits when they fit (RINs and counts
+  // always do), as those divisions are the cheaper ones.
+  char d[24];
+  char* first = d + sizeof d;
+  const auto digits = [&first](auto v) {
+    do {
+      *--first = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+  };
+  if (u <= 0xFFFFFFFFULL)
+    digits(static_cast<uint32_t>(u));
+  else
+    digits(u);
+  const auto n = static_cast<std::size_t>(d + sizeof d - first);
   const std::size_t need = n + (negative ? 1 : 0);
   if (need > w) {
     std::memset(out, '*', w);
@@ -57,7 +66,7 @@ void formatNumberInto(char* out, long long number, int width, Format format) {
     while (at < w - need) out[at++] = ' ';
     if (negative) out[at++] = '-';
   }
-  while (n > 0) out[at++] = d[--n];
+  std::memcpy(out + at, first, n);
 }
 
 void formatFieldInto(char* out, const Value& v, int width, Format format) {

@@ -54,7 +54,7 @@ std::size_t displayName(std::string_view stored, char (&out)[kShownNameLength]) 
   while (!given.empty() && given.front() == ' ') given.remove_prefix(1);
   if (!given.empty()) {
     put(given);
-    put(" ");
+    if (n < kShownNameLength) out[n++] = ' ';
   } else {
     while (!surname.empty() && surname.front() == ' ') surname.remove_prefix(1);
   }
