@@ -15,19 +15,6 @@ constexpr std::size_t kFlushAt = 1 << 16;
 
 }  // namespace
 
-void formatTextInto(char* out, std::string_view t, int width, Format format) {
-  if (width <= 0) return;
-  const auto w = static_cast<std::size_t>(width);
-  const std::size_t n = std::min(t.size(), w);
-  // A text in a number field is right-justified like a number.
-  const std::size_t lead = format == Format::kText ? 0 : w - n;
-  // Only the calls that write something: a list line has a dozen fields,
-  // most filled to the last position.
-  if (lead > 0) std::memset(out, ' ', lead);
-  if (n > 0) std::memcpy(out + lead, t.data(), n);
-  if (lead + n < w) std::memset(out + lead + n, ' ', w - lead - n);
-}
-
 void formatNumberInto(char* out, long long number, int width, Format format) {
   if (width <= 0) return;
   const auto w = static_cast<std::size_t>(width);
@@ -40,13 +27,28 @@ void formatNumberInto(char* out, long long number, int width, Format format) {
                                         : static_cast<unsigned long long>(number);
   // The digits from the right; in 32 bits when they fit (RINs and counts
   // always do), as those divisions are the cheaper ones.
+  // Two digits a division, from a table of the pairs.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char d[24];
   char* first = d + sizeof d;
   const auto digits = [&first](auto v) {
-    do {
-      *--first = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
+    while (v >= 100) {
+      const auto pair = static_cast<std::size_t>(v % 100) * 2;
+      v /= 100;
+      first -= 2;
+      first[0] = kPairs[pair];
+      first[1] = kPairs[pair + 1];
+    }
+    if (v >= 10) {
+      first -= 2;
+      first[0] = kPairs[v * 2];
+      first[1] = kPairs[v * 2 + 1];
+    } else {
+      *--first = static_cast<char>('0' + v);
+    }
   };
   if (u <= 0xFFFFFFFFULL)
     digits(static_cast<uint32_t>(u));

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -146,8 +147,20 @@ std::string formatField(const Value& v, int width, Format format);
 void formatFieldInto(char* out, const Value& v, int width, Format format);
 // The same for a text and for a number, without making a Value (a number
 // in a text field prints blank).
-void formatTextInto(char* out, std::string_view t, int width, Format format);
 void formatNumberInto(char* out, long long number, int width, Format format);
+// Here, to be inlined into the line formats of the long lists.
+inline void formatTextInto(char* out, std::string_view t, int width, Format format) {
+  if (width <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t n = t.size() < w ? t.size() : w;
+  // A text in a number field is right-justified like a number.
+  const std::size_t lead = format == Format::kText ? 0 : w - n;
+  // Only the calls that write something: a list line has a dozen fields,
+  // most filled to the last position.
+  if (lead > 0) std::memset(out, ' ', lead);
+  if (n > 0) std::memcpy(out + lead, t.data(), n);
+  if (lead + n < w) std::memset(out + lead + n, ' ', w - lead - n);
+}
 // The report date: "DEC 21,1987", "MAR  5,1851" (11 characters).
 std::string reportDate(const Date& d);
 // `s` without outer blanks, centred in `width`; an odd blank goes right.
