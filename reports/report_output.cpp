@@ -11,7 +11,6 @@ namespace kl {
 namespace {
 
 constexpr char kCR = '\x0D';
-constexpr std::size_t kFlushAt = 1 << 16;
 
 }  // namespace
 
@@ -135,17 +134,14 @@ void PrintJob::write(std::string_view bytes) {
   written();
 }
 
-std::string& PrintJob::pending() {
-  if (!out_ && !finished_) {
-    out_ = p_.host.openOutput(p_.db.DR.PORT.view(), p_.START_PATH, p_.db.store.dataDirectory());
-    buffer_.reserve(kFlushAt * 2);
-  }
-  return buffer_;
+void PrintJob::open() {
+  out_ = p_.host.openOutput(p_.db.DR.PORT.view(), p_.START_PATH, p_.db.store.dataDirectory());
+  buffer_.reserve(kFlushAt * 2);
 }
 
-void PrintJob::written() {
+void PrintJob::drain() {
   if (finished_) buffer_.clear();   // nothing goes out after the end
-  else if (buffer_.size() >= kFlushAt) flush();
+  else flush();
 }
 
 void PrintJob::flush() {
@@ -275,7 +271,7 @@ void Report::write(const Block& b, std::span<const Value> v) {
   if (b.eject)
     out += b.lines > 0 ? std::string_view("\r\f\r\r") : std::string_view("\f\r\r");
   else if (b.lines > 0)
-    out += "\r\r";
+    out.append({'\r', '\r'});   // two stores, not a copy of two bytes
   job_.written();
 }
 

@@ -189,8 +189,14 @@ class PrintJob {
   void write(std::string_view bytes);
   // The bytes not yet written, for appending in place; the output is open.
   // Call written() after appending.
-  std::string& pending();
-  void written();
+  // Inline: the long lists ask for them on every line.
+  std::string& pending() {
+    if (!out_ && !finished_) open();
+    return buffer_;
+  }
+  void written() {
+    if (finished_ || buffer_.size() >= kFlushAt) drain();
+  }
   // Closes the output. False when a write, the close or the print command
   // failed; the user is then told once in a message box (one key).
   bool finish();
@@ -199,6 +205,9 @@ class PrintJob {
   Program& program() { return p_; }
 
  private:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+  void open();
+  void drain();   // written() past kFlushAt or after finish()
   void flush();
   Program& p_;
   std::unique_ptr<Output> out_;
