@@ -1,9 +1,9 @@
 // Detail lines of the long lists, formatted from their block tables straight
-// into one reused buffer. The report output makes a text of every field; at
-// 32,767 lines that work outweighs the writing, so the long lists format the
-// line here (the same pieces, the same formats) and hand it to the report as
-// one field of the line's whole width: page breaks and bytes stay the
-// report output's.
+// into one reused buffer. The report output walks every piece of a block and
+// takes a Value for every field; at 32,767 lines that work outweighs the
+// writing, so the long lists format the line here (the same pieces, the same
+// formats) and hand it to the report as one field of the line's whole width:
+// page breaks and bytes stay the report output's.
 #pragma once
 
 #include <cstddef>
