@@ -91,6 +91,7 @@ constexpr std::string_view kByRinTitle = "     Sorted by Record Identification N
 namespace lists {
 
 void printIndividualList(Program& p, PrintJob& job, Order order) {
+  using namespace std::string_view_literals;   // marks without a length to count
   Database& db = p.db;
   readReportSettings(p);
   Report report(job, kReport);
@@ -114,10 +115,12 @@ void printIndividualList(Program& p, PrintJob& job, Order order) {
     const bool buried = ind.DEATHDATE.blank() && !ind.BURDATE.blank();
     const FixedString<32> born = placeName(db, christened ? ind.CHRPLACE : ind.BIRTHPLACE);
     const FixedString<32> died = placeName(db, buried ? ind.BURPLACE : ind.DEATHPLACE);
+    char name[kShownNameLength];
+    const std::string_view shown(name, displayName(ind.NAME.view(), name));
     report.print(kWholeLine,
-                 line.whole({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                             christened ? "c" : "", christened ? ind.CHRDATE : ind.BIRTHDATE, born,
-                             buried ? "b" : "", buried ? ind.BURDATE : ind.DEATHDATE, died}));
+                 line.whole(rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*"sv : ""sv,
+                            christened ? "c"sv : ""sv, christened ? ind.CHRDATE : ind.BIRTHDATE, born,
+                            buried ? "b"sv : ""sv, buried ? ind.BURDATE : ind.DEATHDATE, died));
   }
   // The buffer as a pass of reads in name order leaves it.
   if (order == Order::kByName && n > 0) db.NAME_KEY.get(n);

@@ -1,36 +1,21 @@
 // Detail lines of the long lists, formatted from their block tables straight
-// into one reused buffer. The report output makes a text of every field; at
-// 32,767 lines that work outweighs the writing, so the long lists format the
-// line here (the same pieces, the same formats) and hand it to the report as
-// one field of the line's whole width: page breaks and bytes stay the
-// report output's.
+// into one reused buffer. The report output walks every piece of a block and
+// takes a Value for every field; at 32,767 lines that work outweighs the
+// writing, so the long lists format the line here (the same pieces, the same
+// formats) and hand it to the report as one field of the line's whole width:
+// page breaks and bytes stay the report output's.
 #pragma once
 
 #include <cstddef>
-#include <initializer_list>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/base/fixed_text.h"
 #include "reports/report_output.h"
 
 namespace kl::lists {
-
-// A field's value without a copy: a text looked at, or a number. A text must
-// outlive the format() call it is passed to.
-struct LineValue {
-  std::string_view text;
-  long long number = 0;
-  bool isNumber = false;
-
-  LineValue(std::string_view s) : text(s) {}              // NOLINT: implicit by design
-  LineValue(const char* s) : text(s) {}                   // NOLINT
-  LineValue(const std::string& s) : text(s) {}            // NOLINT
-  template <std::size_t N>
-  LineValue(const FixedString<N>& s) : text(s.view()) {}  // NOLINT
-  LineValue(int n) : number(n), isNumber(true) {}         // NOLINT
-  LineValue(Short n) : number(static_cast<int16_t>(n)), isNumber(true) {}  // NOLINT
-};
 
 // The columns a piece fills.
 constexpr int pieceLength(const Piece& p) {
@@ -47,8 +32,8 @@ constexpr int lineLength(const Block& b) {
 }
 
 // Whether no two pieces of line 1 of `b` share a column (LineFormat writes
-// each piece once over a blank line, so a later piece cannot blank an
-// earlier one as the report output would).
+// the fixed pieces once and the fields over them line by line, so a field
+// cannot give way to a later piece as in the report output).
 constexpr bool piecesApart(const Block& b) {
   for (std::size_t i = 0; i < b.pieces.size(); ++i)
     for (std::size_t j = i + 1; j < b.pieces.size(); ++j) {
@@ -61,24 +46,70 @@ constexpr bool piecesApart(const Block& b) {
 }
 
 // Formats line 1 of a one-line detail block (page fields are not filled:
-// detail lines have none); the buffer is kept between lines.
+// detail lines have none). The fixed pieces are written into the buffer
+// once; each line then writes only its fields, every one over its whole
+// width, straight from the values as given: no Value, no text made.
 class LineFormat {
  public:
-  explicit LineFormat(const Block& b) : block_(b), length_(static_cast<std::size_t>(lineLength(b))) {}
-  // The line with `values` in the fields, in table order (as Report::print).
-  std::string_view format(std::initializer_list<LineValue> values);
+  explicit LineFormat(const Block& b);
+  LineFormat(const LineFormat&) = delete;   // it points into its own slots
+  LineFormat& operator=(const LineFormat&) = delete;
+  // The line with `values` in the fields, in table order (as Report::print);
+  // fields past the last value are blank. Takes numbers (int, Short) and
+  // texts (views, strings, literals, record texts).
+  template <typename... V>
+  std::string_view format(const V&... values) {
+    next_ = slots_.data();
+    (put(values), ...);
+    blankRest();
+    return line_;
+  }
   // The same line as the one value of a whole-line field; it views the
   // line's buffer, so it holds until the next line is formatted.
-  const Values& whole(std::initializer_list<LineValue> values) {
-    whole_[0] = Value(format(values));
+  template <typename... V>
+  const Values& whole(const V&... values) {
+    whole_[0] = Value(format(values...));
     return whole_;
   }
 
  private:
-  const Block& block_;
-  std::size_t length_;
+  struct Slot {
+    std::size_t at;
+    int width;
+    Format format;
+  };
+  void put(std::string_view text) {
+    if (next_ != end_) {
+      const Slot& s = *next_++;
+      formatTextInto(line_.data() + s.at, text, s.width, s.format);
+    }
+  }
+  void put(long long number) {
+    if (next_ != end_) {
+      const Slot& s = *next_++;
+      formatNumberInto(line_.data() + s.at, number, s.width, s.format);
+    }
+  }
+  void put(const char* text) { put(std::string_view(text)); }
+  void put(const std::string& text) { put(std::string_view(text)); }
+  template <std::size_t N>
+  void put(const FixedString<N>& text) {
+    // A record text as wide as its field (a date, the sex) fills it as it
+    // is, a copy of a size known here.
+    if (next_ != end_ && next_->width == static_cast<int>(N) && next_->format == Format::kText) {
+      std::memcpy(line_.data() + (next_++)->at, text.b, N);
+      return;
+    }
+    put(text.view());
+  }
+  void put(int number) { put(static_cast<long long>(number)); }
+  void put(Short number) { put(static_cast<long long>(static_cast<int16_t>(number))); }
+  void blankRest();
+
   std::string line_;
-  std::string formatted_;   // a field the report output formats
+  std::vector<Slot> slots_;   // the fields of line 1, in table order
+  const Slot* end_ = nullptr;
+  const Slot* next_ = nullptr;   // the slot the next value fills
   Values whole_{Value(std::string_view())};
 };
 

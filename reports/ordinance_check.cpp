@@ -94,6 +94,7 @@ constexpr ReportDef kReport{&kHeader, &kFooter, 61};
 // The line of the individual `ind` (RIN `rin`). Reads marriages and
 // children, so the caller passes a copy.
 const Values& detailLine(Database& db, lists::LineFormat& line, int rin, const IndRecord& ind) {
+  using namespace std::string_view_literals;   // marks without a length to count
   FixedString<11> spouseSealed;
   FixedString<3> spouseTemple;
   if (ind.MRIN[1] == 0) {
@@ -129,9 +130,11 @@ const Values& detailLine(Database& db, lists::LineFormat& line, int rin, const I
   };
   two(count, sealed);
   two(count + 3, total);
-  return line.whole({rin, ind.SEX, displayName(ind.NAME.view()), ind.MRIN[1], ind.MRIN[2] > 0 ? "*" : "",
-                     ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
-                     spouseSealed, spouseTemple, childrenSealed, std::string_view(count, 5)});
+  char name[kShownNameLength];
+  const std::string_view shown(name, displayName(ind.NAME.view(), name));
+  return line.whole(rin, ind.SEX, shown, ind.MRIN[1], ind.MRIN[2] > 0 ? "*"sv : ""sv,
+                    ind.BAPDATE, ind.BAPTEMP, ind.ENDDATE, ind.ENDTEMP, ind.SEALDATE, ind.SEALTEMP,
+                    spouseSealed, spouseTemple, childrenSealed, std::string_view(count, 5));
 }
 
 }  // namespace

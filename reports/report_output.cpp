@@ -11,30 +11,49 @@ namespace kl {
 namespace {
 
 constexpr char kCR = '\x0D';
-constexpr std::size_t kFlushAt = 1 << 16;
 
 }  // namespace
 
-void formatFieldInto(char* out, const Value& v, int width, Format format) {
+void formatNumberInto(char* out, long long number, int width, Format format) {
   if (width <= 0) return;
   const auto w = static_cast<std::size_t>(width);
-  if (format == Format::kText || !v.isNumber) {
-    const std::string_view t = v.text().substr(0, w);
-    // A text in a number field is right-justified like a number.
-    const std::size_t lead = format == Format::kText ? 0 : w - t.size();
+  if (format == Format::kText) {   // a number has no text
     std::memset(out, ' ', w);
-    if (!t.empty()) std::memcpy(out + lead, t.data(), t.size());
     return;
   }
+  const bool negative = number < 0;
+  const unsigned long long u = negative ? 0ULL - static_cast<unsigned long long>(number)
+                                        : static_cast<unsigned long long>(number);
+  // The digits from the right; in 32 bits when they fit (RINs and counts
+  // always do), as those divisions are the cheaper ones.
+  // Two digits a division, from a table of the pairs.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char d[24];
-  std::size_t n = 0;
-  unsigned long long u = v.number < 0 ? 0ULL - static_cast<unsigned long long>(v.number)
-                                      : static_cast<unsigned long long>(v.number);
-  do {
-    d[n++] = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
-  const bool negative = v.number < 0;
+  char* first = d + sizeof d;
+  const auto digits = [&first](auto v) {
+    while (v >= 100) {
+      const auto pair = static_cast<std::size_t>(v % 100) * 2;
+      v /= 100;
+      first -= 2;
+      first[0] = kPairs[pair];
+      first[1] = kPairs[pair + 1];
+    }
+    if (v >= 10) {
+      first -= 2;
+      first[0] = kPairs[v * 2];
+      first[1] = kPairs[v * 2 + 1];
+    } else {
+      *--first = static_cast<char>('0' + v);
+    }
+  };
+  if (u <= 0xFFFFFFFFULL)
+    digits(static_cast<uint32_t>(u));
+  else
+    digits(u);
+  const auto n = static_cast<std::size_t>(d + sizeof d - first);
   const std::size_t need = n + (negative ? 1 : 0);
   if (need > w) {
     std::memset(out, '*', w);
@@ -48,7 +67,14 @@ void formatFieldInto(char* out, const Value& v, int width, Format format) {
     while (at < w - need) out[at++] = ' ';
     if (negative) out[at++] = '-';
   }
-  while (n > 0) out[at++] = d[--n];
+  std::memcpy(out + at, first, n);
+}
+
+void formatFieldInto(char* out, const Value& v, int width, Format format) {
+  if (v.isNumber)
+    formatNumberInto(out, v.number, width, format);
+  else
+    formatTextInto(out, v.text(), width, format);
 }
 
 std::string formatField(const Value& v, int width, Format format) {
@@ -108,17 +134,14 @@ void PrintJob::write(std::string_view bytes) {
   written();
 }
 
-std::string& PrintJob::pending() {
-  if (!out_ && !finished_) {
-    out_ = p_.host.openOutput(p_.db.DR.PORT.view(), p_.START_PATH, p_.db.store.dataDirectory());
-    buffer_.reserve(kFlushAt * 2);
-  }
-  return buffer_;
+void PrintJob::open() {
+  out_ = p_.host.openOutput(p_.db.DR.PORT.view(), p_.START_PATH, p_.db.store.dataDirectory());
+  buffer_.reserve(kFlushAt * 2);
 }
 
-void PrintJob::written() {
+void PrintJob::drain() {
   if (finished_) buffer_.clear();   // nothing goes out after the end
-  else if (buffer_.size() >= kFlushAt) flush();
+  else flush();
 }
 
 void PrintJob::flush() {
@@ -225,7 +248,7 @@ void Report::write(const Block& b, std::span<const Value> v) {
           !v[next].isNumber) {
         const std::string_view t = v[next++].text().substr(0, n);
         out.append(t);
-        out.append(n - t.size(), ' ');
+        if (t.size() < n) out.append(n - t.size(), ' ');
         continue;
       }
       if (out.size() < at + n) out.resize(at + n, ' ');
@@ -248,7 +271,7 @@ void Report::write(const Block& b, std::span<const Value> v) {
   if (b.eject)
     out += b.lines > 0 ? std::string_view("\r\f\r\r") : std::string_view("\f\r\r");
   else if (b.lines > 0)
-    out += "\r\r";
+    out.append({'\r', '\r'});   // two stores, not a copy of two bytes
   job_.written();
 }
 

@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -144,6 +145,22 @@ using Values = std::vector<Value>;
 std::string formatField(const Value& v, int width, Format format);
 // The same, written over `width` bytes at `out`.
 void formatFieldInto(char* out, const Value& v, int width, Format format);
+// The same for a text and for a number, without making a Value (a number
+// in a text field prints blank).
+void formatNumberInto(char* out, long long number, int width, Format format);
+// Here, to be inlined into the line formats of the long lists.
+inline void formatTextInto(char* out, std::string_view t, int width, Format format) {
+  if (width <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  const std::size_t n = t.size() < w ? t.size() : w;
+  // A text in a number field is right-justified like a number.
+  const std::size_t lead = format == Format::kText ? 0 : w - n;
+  // Only the calls that write something: a list line has a dozen fields,
+  // most filled to the last position.
+  if (lead > 0) std::memset(out, ' ', lead);
+  if (n > 0) std::memcpy(out + lead, t.data(), n);
+  if (lead + n < w) std::memset(out + lead + n, ' ', w - lead - n);
+}
 // The report date: "DEC 21,1987", "MAR  5,1851" (11 characters).
 std::string reportDate(const Date& d);
 // `s` without outer blanks, centred in `width`; an odd blank goes right.
@@ -172,8 +189,14 @@ class PrintJob {
   void write(std::string_view bytes);
   // The bytes not yet written, for appending in place; the output is open.
   // Call written() after appending.
-  std::string& pending();
-  void written();
+  // Inline: the long lists ask for them on every line.
+  std::string& pending() {
+    if (!out_ && !finished_) open();
+    return buffer_;
+  }
+  void written() {
+    if (finished_ || buffer_.size() >= kFlushAt) drain();
+  }
   // Closes the output. False when a write, the close or the print command
   // failed; the user is then told once in a message box (one key).
   bool finish();
@@ -182,6 +205,9 @@ class PrintJob {
   Program& program() { return p_; }
 
  private:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+  void open();
+  void drain();   // written() past kFlushAt or after finish()
   void flush();
   Program& p_;
   std::unique_ptr<Output> out_;

@@ -1,5 +1,6 @@
 // The record rules on a small database: which individuals and marriages are
-// live, the partner, entry lists and place names.
+// live, the partner, entry lists and place names; how record texts compare
+// with plain texts, and how names are shown.
 #include <gtest/gtest.h>
 
 #include "foundation/data/record_rules.h"
@@ -109,6 +110,57 @@ TEST(RecordRules, PlaceNamesOfLivePlacesOnly) {
   for (int n : {0, -1, static_cast<int>(gone), gone + 1}) {
     EXPECT_TRUE(placeName(f.p.db, n).blank()) << n;
     EXPECT_FALSE(isLivePlace(f.p.db, n)) << n;
+  }
+}
+
+// A record text equals a plain text once the plain one is padded with
+// blanks, or cut, to the field's length.
+TEST(RecordRules, RecordTextsEqualPaddedTexts) {
+  const struct {
+    const char* field;
+    std::string_view text;
+    bool equal;
+  } cases[] = {
+      {"AB ", "AB", true},    {"AB ", "AB ", true},  {"AB ", "ABC", false}, {"ABC", "AB", false},
+      {"ABC", "ABCD", true},  {"   ", "", true},     {"A  ", "", false},    {"  A", "A", false},
+      {"A B", "A", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FixedString<3>(c.field) == c.text, c.equal) << c.field << "|" << c.text;
+  IndRecord ind{};
+  ind.NAME = "@^@";
+  EXPECT_TRUE(isDeleted(ind));
+  ind.NAME = "@^@X";
+  EXPECT_FALSE(isDeleted(ind));
+  ind.NAME = "@^";
+  EXPECT_FALSE(isDeleted(ind));
+}
+
+// Given names first, then the surname, without leading blanks, at most 32
+// characters; given names without a surname keep the blank after them.
+TEST(RecordRules, DisplayNames) {
+  const struct {
+    std::string_view stored;
+    std::string_view shown;
+  } cases[] = {
+      {"SMITH^John Henry", "John Henry SMITH"},
+      {"SMITH^", "SMITH"},
+      {"  SMITH^", "SMITH"},
+      {"John Henry", "John Henry "},
+      {"^Mary", "Mary "},
+      {"SMITH  ^  John  ", "John SMITH"},
+      {"  SMITH^John", "John   SMITH"},
+      {"", ""},
+      {"   ^   ", ""},
+      {"A^B^C", "B^C A"},
+      {"WASHINGTON-CARVER^Maximilian Alexander", "Maximilian Alexander WASHINGTON-"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+      {"^ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234 "},
+      {"X^ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(displayName(c.stored), c.shown) << c.stored;
+    char out[kShownNameLength];
+    EXPECT_EQ(std::string_view(out, displayName(c.stored, out)), c.shown) << c.stored;
   }
 }
 

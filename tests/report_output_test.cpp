@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/data/record_rules.h"
+#include "reports/list_lines.h"
 #include "reports/report_output.h"
 #include "support/fixture.h"
 
@@ -144,11 +145,42 @@ TEST(ReportOutput, FieldFormats) {
       {100, 2, Format::kNumber, "**"},
       {-5, 3, Format::kNumber, " -5"},
       {-50, 2, Format::kNumber, "**"},
+      {1234567, 7, Format::kNumber, "1234567"},
+      {9999, 4, Format::kZeros, "9999"},
+      {10000, 4, Format::kZeros, "****"},
+      {-5, 1, Format::kNumber, "*"},
+      {-99, 3, Format::kZeros, "-99"},
+      {105, 3, Format::kZeros, "105"},
+      {-1234, 6, Format::kZeros, "-01234"},
+      {90817, 8, Format::kNumber, "   90817"},
+      {5000000001LL, 11, Format::kNumber, " 5000000001"},
+      {7, 3, Format::kText, "   "},
+      {"AB", 4, Format::kZeros, "  AB"},
       {"ABCDEF", 3, Format::kText, "ABC"},
       {"AB", 4, Format::kText, "AB  "},
       {"", 2, Format::kText, "  "},
   };
   for (const auto& c : cases) EXPECT_EQ(formatField(c.v, c.width, c.format), c.out) << c.out;
+}
+
+// The long lists' line: fixed pieces kept, each field written whole in the
+// report formats from numbers and texts of every kind, a page field left
+// blank and given no value, fields without a value blank after a fuller line.
+TEST(ReportOutput, ListLinesInTheReportFormats) {
+  static constexpr Piece kPieces[] = {field(1, 1, 4, Format::kZeros), text(1, 6, "|"),
+                                      field(1, 7, 3),                 rule(1, 11, "-", 2),
+                                      field(1, 14, 3, Format::kNumber), pageField(1, 18, 2),
+                                      field(1, 21, 5)};
+  static constexpr Block kBlock{1, kPieces};
+  static_assert(lists::lineLength(kBlock) == 25 && lists::piecesApart(kBlock));
+  lists::LineFormat line(kBlock);
+  EXPECT_EQ(line.format(12, FixedString<3>("AB"), 7, "HELLO WORLD"), "0012 |AB  --   7    HELLO");
+  EXPECT_EQ(line.format(12345, FixedString<5>("XYZW"), Short(-5), 42), "**** |XYZ --  -5         ");
+  EXPECT_EQ(line.format(Short(-3), std::string(), std::string_view("AB"), "ab"), "-003 |    --  AB    ab   ");
+  EXPECT_EQ(line.format(7), "0007 |    --             ");
+  const Values& whole = line.whole(1, "X", 2, "Y", "ignored");
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(whole[0].text(), "0001 |X   --   2    Y    ");
 }
 
 TEST(ReportOutput, DatesAndTitles) {

@@ -57,8 +57,15 @@ struct FixedString {
   int compare(const FixedString& o) const { return std::memcmp(b, o.b, N); }
   friend bool operator==(const FixedString& a, const FixedString& c) { return a.compare(c) == 0; }
   friend bool operator<(const FixedString& a, const FixedString& c) { return a.compare(c) < 0; }
-  // Equal to a text once both are padded to N.
-  friend bool operator==(const FixedString& a, std::string_view s) { return a == FixedString(s); }
+  // Equal to a text once both are padded to N (or the text cut to N).
+  // Compared in place: the deleted check of every record of a list pass
+  // asks this, and building the padded copy cost more than the rest of it.
+  friend bool operator==(const FixedString& a, std::string_view s) {
+    const std::size_t n = s.size() < N ? s.size() : N;
+    for (std::size_t i = 0; i < N; ++i)
+      if (a.b[i] != (i < n ? s[i] : ' ')) return false;
+    return true;
+  }
 };
 
 // SHORT: a 16-bit signed integer stored little-endian whatever the host is.

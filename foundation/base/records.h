@@ -150,8 +150,14 @@ struct NameParts {
 NameParts splitName(std::string_view stored);
 // Surname and given names joined for storage: both clipped, "^" between.
 std::string joinName(std::string_view surname, std::string_view given);
+// The longest name shown.
+inline constexpr std::size_t kShownNameLength = 32;
 // Given names, a blank, the surname; leading blanks removed; cut to 32.
+// (A name with no surname keeps the blank after its given names.)
 std::string displayName(std::string_view stored);
+// The same written over `out`, for the list passes that show a name on every
+// line; returns its length.
+std::size_t displayName(std::string_view stored, char (&out)[kShownNameLength]);
 
 // A record blanked: texts blank, numbers 0.
 template <typename R>
