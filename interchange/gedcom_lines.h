@@ -11,19 +11,22 @@
 
 namespace kl::gedcom {
 
-// Compact, since a file has a line for every 20 bytes or so: the texts are
-// offsets from the line's start in the tree's text.
+// Compact (32 bytes), since a file has a line for every 20 bytes or so: the
+// texts are offsets from the line's start in the tree's text. The tag ends
+// one delimiter before the value, or at the value's place when it is empty.
 struct Line {
   const char* start = nullptr;   // the cross-reference, else the tag
   uint32_t valueLength = 0;
-  uint16_t xrefLength = 0, tagAt = 0, tagLength = 0, valueAt = 0;
+  uint16_t xrefLength = 0, tagAt = 0, valueAt = 0;
   int16_t level = 0;
   int number = 0;                // line number in the file, from 1
   int firstChild = -1;
   int nextSibling = -1;
 
   std::string_view xref() const { return {start, xrefLength}; }   // "@I1@" or empty
-  std::string_view tag() const { return {start + tagAt, tagLength}; }
+  std::string_view tag() const {
+    return {start + tagAt, static_cast<std::size_t>(valueAt - tagAt - (valueLength > 0 ? 1 : 0))};
+  }
   std::string_view value() const { return {start + valueAt, valueLength}; }   // "@@" not yet undone
 };
 
@@ -77,5 +80,8 @@ std::string escape(std::string_view text);
 // The text of a line and its CONC and CONT lines: CONC joins, CONT starts a
 // new line ("\n").
 std::string fullText(const Tree& tree, int i);
+// The same text, as the line's own value when it is all of it (no CONC or
+// CONT line, no "@@"), else built in `scratch`; valid until `scratch` changes.
+std::string_view fullText(const Tree& tree, int i, std::string& scratch);
 
 }  // namespace kl::gedcom

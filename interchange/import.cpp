@@ -2,6 +2,7 @@
 // resolved, before a single record is written; whatever does not fit our
 // records is listed in plain words.
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -65,29 +66,50 @@ std::string_view wordsOf(std::string_view tag) {
   return it == words.end() ? std::string_view() : it->second;
 }
 
-std::string tagWords(std::string_view tag) {
+void appendTagWords(std::string& out, std::string_view tag) {
   const std::string_view w = wordsOf(tag);
+  if (w.empty()) out.append("tag ").append(tag);
+  else out.append(w).append(" (").append(tag).append(")");
+}
+
+std::string tagWords(std::string_view tag) {
   std::string out;
-  out.reserve(w.size() + tag.size() + 4);
-  if (w.empty()) return out.append("tag ").append(tag);
-  return out.append(w).append(" (").append(tag).append(")");
+  appendTagWords(out, tag);
+  return out;
 }
 
 // `s` in quotes, cut after 80 bytes (at a character's start) with "...".
-std::string quoted(std::string_view s) {
+void appendQuoted(std::string& out, std::string_view s) {
   constexpr std::size_t kShown = 80;
   std::size_t n = s.size();
   if (n > kShown) {
     n = kShown;
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   }
-  std::string out;
-  out.reserve(n + 5);
   out += '"';
   out.append(s.data(), n);
   if (n < s.size()) out += "...";
   out += '"';
+}
+
+std::string quoted(std::string_view s) {
+  std::string out;
+  out.reserve(std::min<std::size_t>(s.size(), 80) + 5);
+  appendQuoted(out, s);
   return out;
+}
+
+void appendNumber(std::string& out, long n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// `utf8` in code page 437: itself when it is all printable ASCII (most text
+// is), else converted into `scratch`.
+std::string_view cp437View(std::string_view utf8, std::string& scratch, bool& changed) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return utf8;
+  scratch = toCp437(utf8, changed);
+  return scratch;
 }
 
 std::string plural(long n, const char* one, const char* many) {
@@ -159,11 +181,18 @@ class Importer {
   int head_ = -1;
   std::vector<int> rin_, mrin_;
   bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
-  std::map<std::string, int> placeNumber_;
+  // Hashes and compares a string_view as well as a string, so that lookups
+  // build no key.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> placeNumber_;
   std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
   std::vector<std::string_view> tagsSeen_;
   std::unordered_set<std::string_view> tagSet_;
+  std::string lossText_, notKeptText_, fieldText_, fieldCp437_;   // scratch buffers, reused
 
   const Line& L(int i) const { return t_.at(i); }
 
@@ -189,29 +218,44 @@ class Importer {
   }
   // "Line N, " and the texts, built in one piece.
   void add(LossKind kind, int number, std::string_view a, std::string_view b, std::string_view c) {
-    const std::string n = std::to_string(number);
-    std::string s;
-    s.reserve(7 + n.size() + a.size() + b.size() + c.size());
-    s.append("Line ").append(n).append(", ").append(a).append(b).append(c);
-    losses_.push_back({kind, number, std::move(s)});
+    std::string& s = startLoss(number);
+    s.append(a).append(b).append(c);
+    keepLoss(kind, number);
   }
+  // A loss's text is built in one buffer ("Line N, " first) and kept at its
+  // own size.
+  std::string& startLoss(int number) {
+    lossText_.assign("Line ");
+    appendNumber(lossText_, number);
+    lossText_.append(", ");
+    return lossText_;
+  }
+  void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, lossText_}); }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
   void notKept(int line, const std::string& who, std::string_view event = {}) {
     const Line& l = L(line);
-    const std::string v = fullText(t_, line);
-    std::string what = tagWords(l.tag());
-    what.reserve(what.size() + 64 + std::min<std::size_t>(v.size(), 90));
-    if (!v.empty()) what.append(" ").append(quoted(v));
+    const std::string_view v = fullText(t_, line, notKeptText_);
     int below = 0;
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
-    if (below > 0) what.append(" with ").append(plural(below, "line", "lines")).append(" below it");
     const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
                           : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
                                                                                   : LossKind::kLineDropped;
-    what.append(" is not kept");
-    lose(kind, line, who, what);
+    std::string& s = startLoss(l.number);
+    s.append(who).append(": ");
+    appendTagWords(s, l.tag());
+    if (!v.empty()) {
+      s += ' ';
+      appendQuoted(s, v);
+    }
+    if (below > 0) {
+      s.append(" with ");
+      appendNumber(s, below);
+      s.append(below == 1 ? " line below it" : " lines below it");
+    }
+    s.append(" is not kept");
+    keepLoss(kind, l.number);
   }
 
   // Letters and digits of `s` in lower case, any other run of characters
@@ -247,10 +291,10 @@ class Importer {
 
   // Text for a record field: code page 437, cut to `n`, each change listed.
   template <std::size_t N>
-  void text(FixedString<N>& field, const std::string& utf8, int line, const std::string& who, const char* what,
+  void text(FixedString<N>& field, std::string_view utf8, int line, const std::string& who, const char* what,
             LossKind cut = LossKind::kTextCut) {
     bool changed = false;
-    std::string s = toCp437(utf8, changed);
+    std::string_view s = cp437View(utf8, fieldCp437_, changed);
     if (changed)
       lose(LossKind::kLettersReplaced, line, who,
            std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
@@ -259,7 +303,7 @@ class Importer {
       lose(cut, line, who,
            std::string("the ") + what + " " + quoted(fromCp437(s)) + " is longer than " + std::to_string(N) +
                " characters; kept as " + quoted(fromCp437(s.substr(0, N))));
-      s.resize(N);
+      s = s.substr(0, N);
     }
     field = s;
   }
@@ -374,9 +418,9 @@ class Importer {
 
   int place(int line, const std::string& who) {
     PlaRecord p;
-    text(p.NAME, fullText(t_, line), line, who, "place", LossKind::kPlaceCut);
+    text(p.NAME, fullText(t_, line, fieldText_), line, who, "place", LossKind::kPlaceCut);
     if (p.NAME.blank()) return 0;
-    const std::string key = p.NAME.str();
+    const std::string_view key = p.NAME.view();
     const auto it = placeNumber_.find(key);
     if (it != placeNumber_.end()) return it->second;
     if (static_cast<long>(plan_.places.size()) >= kMaxRecords) {
@@ -385,14 +429,14 @@ class Importer {
     }
     plan_.places.push_back(p);
     const int n = static_cast<int>(plan_.places.size());
-    placeNumber_.emplace(key, n);
+    placeNumber_.emplace(std::string(key), n);
     return n;
   }
 
   void date(FixedString<11>& field, int line, const std::string& who) {
-    const std::string value = fullText(t_, line);
+    const std::string_view value = fullText(t_, line, fieldText_);
     bool changed = false;
-    const std::string cp = toCp437(value, changed);
+    const std::string_view cp = cp437View(value, fieldCp437_, changed);
     const StoredDate d = dateFromGedcom(cp);
     field = d.text;
     auto kept = [&] { return quoted(fromCp437(field.clip())); };
@@ -425,7 +469,7 @@ class Importer {
         notKept(c, who, L(line).tag());
       }
     }
-    const std::string v(L(line).value());
+    const std::string_view v = L(line).value();
     if (!v.empty() && v != "Y")
       lose(routine(L(line).tag(), v) ? LossKind::kRoutine : LossKind::kLineDropped, line, who,
            "the text " + quoted(v) + " of the " + tagWords(L(line).tag()) + " is not kept");
