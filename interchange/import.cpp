@@ -125,7 +125,7 @@ struct Person {
   int line = -1;                  // the INDI line
   std::string who;                // "@I1@ William Clinton", for the report
   std::string plain;              // the name in plain words, for routine descriptions
-  IndRecord rec;
+  IndRecord* rec = nullptr;       // its place in the plan
   std::vector<std::pair<int, int>> famc, fams;   // (family, line)
   int sealFamily = -1, sealLine = 0;
   std::vector<std::string> noteLines;
@@ -136,7 +136,7 @@ struct Person {
 struct Family {
   int line = -1;
   std::string who;
-  MarRecord rec;
+  MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
   std::vector<std::pair<int, int>> children;     // (person, line)
   std::vector<int> kept;          // children kept, in order
@@ -153,6 +153,7 @@ class Importer {
   bool run(std::string& error) {
     if (!index(error)) return false;
     number();
+    allot();
     for (std::size_t i = 0; i < people_.size(); ++i) readPerson(static_cast<int>(i));
     for (std::size_t f = 0; f < families_.size(); ++f) readFamily(static_cast<int>(f));
     linkPartners();
@@ -160,7 +161,7 @@ class Importer {
     readSubmitter();
     others();
     assemble();
-    std::stable_sort(losses_.begin(), losses_.end(), [](const Loss& a, const Loss& b) { return a.line < b.line; });
+    sortByLine(losses_);
     if (plan_.losses.empty()) {
       plan_.losses.swap(losses_);
     } else {
@@ -195,6 +196,33 @@ class Importer {
   std::string lossText_, notKeptText_, fieldText_, fieldCp437_;   // scratch buffers, reused
 
   const Line& L(int i) const { return t_.at(i); }
+
+  // Losses in the order of their lines, those of one line as they came: the
+  // order is worked out on keys and the losses moved along its cycles, so
+  // that no second list of them is made.
+  static void sortByLine(std::vector<Loss>& losses) {
+    const auto byLine = [](const Loss& a, const Loss& b) { return a.line < b.line; };
+    if (std::is_sorted(losses.begin(), losses.end(), byLine)) return;
+    const std::size_t n = losses.size();
+    std::vector<uint64_t> keys(n);   // line, then place as it came
+    for (std::size_t k = 0; k < n; ++k)
+      keys[k] = static_cast<uint64_t>(static_cast<uint32_t>(losses[k].line)) << 32 | k;
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> placed(n);
+    for (std::size_t start = 0; start < n; ++start) {
+      if (placed[start]) continue;
+      Loss held = std::move(losses[start]);
+      std::size_t at = start;
+      for (;;) {
+        placed[at] = true;
+        const auto from = static_cast<std::size_t>(keys[at] & 0xFFFFFFFFu);
+        if (from == start) break;
+        losses[at] = std::move(losses[from]);
+        at = from;
+      }
+      losses[at] = std::move(held);
+    }
+  }
 
   void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
     add(kind, L(line).number, who, ": ", what);
@@ -624,9 +652,9 @@ class Importer {
     if (!cut.empty())
       lose(LossKind::kNameCut, line, p.who,
            "the name " + quoted(v) + " does not fit in the 32 characters of a name; kept as " + shown + ": " + cut);
-    p.rec.NAME = stored;
-    if (p.rec.NAME == DELETED_NAME) {   // that would make the record a free one
-      p.rec.NAME = "?^@";
+    p.rec->NAME = stored;
+    if (p.rec->NAME == DELETED_NAME) {   // that would make the record a free one
+      p.rec->NAME = "?^@";
       lose(LossKind::kNameChanged, line, p.who, "the name " + quoted(v) + " is the mark of a deleted record; kept as \"@ ?\"");
     }
   }
@@ -664,22 +692,22 @@ class Importer {
         }
       } else if (tag == "SEX" && !sexed) {
         sexed = true;
-        if (l.value() == "M" || l.value() == "F") p.rec.SEX = std::string(l.value());
+        if (l.value() == "M" || l.value() == "F") p.rec->SEX = std::string(l.value());
         else if (!l.value().empty() && l.value() != "U") notKept(c, p.who);
       } else if (tag == "BIRT" && first) {
-        event(c, p.who, p.rec.BIRTHDATE, p.rec.BIRTHPLACE);
+        event(c, p.who, p.rec->BIRTHDATE, p.rec->BIRTHPLACE);
       } else if (tag == "CHR" && first) {
-        event(c, p.who, p.rec.CHRDATE, p.rec.CHRPLACE);
+        event(c, p.who, p.rec->CHRDATE, p.rec->CHRPLACE);
       } else if (tag == "DEAT" && first) {
-        event(c, p.who, p.rec.DEATHDATE, p.rec.DEATHPLACE);
+        event(c, p.who, p.rec->DEATHDATE, p.rec->DEATHPLACE);
       } else if (tag == "BURI" && first) {
-        event(c, p.who, p.rec.BURDATE, p.rec.BURPLACE);
+        event(c, p.who, p.rec->BURDATE, p.rec->BURPLACE);
       } else if (tag == "BAPL" && first) {
-        ordinance(c, p.who, p.rec.BAPDATE, p.rec.BAPTEMP, nullptr);
+        ordinance(c, p.who, p.rec->BAPDATE, p.rec->BAPTEMP, nullptr);
       } else if (tag == "ENDL" && first) {
-        ordinance(c, p.who, p.rec.ENDDATE, p.rec.ENDTEMP, nullptr);
+        ordinance(c, p.who, p.rec->ENDDATE, p.rec->ENDTEMP, nullptr);
       } else if (tag == "SLGC" && first) {
-        ordinance(c, p.who, p.rec.SEALDATE, p.rec.SEALTEMP, &p);
+        ordinance(c, p.who, p.rec->SEALDATE, p.rec->SEALTEMP, &p);
       } else if (tag == "FAMC" || tag == "FAMS") {
         const int f = family(c, p.who);
         if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
@@ -693,7 +721,7 @@ class Importer {
         notKept(c, p.who);
       }
     }
-    if (!named) p.rec.NAME = joinName("", "");
+    if (!named) p.rec->NAME = joinName("", "");
     if (static_cast<int>(p.noteLines.size()) > kNoteLines) {
       std::string rest;
       for (std::size_t k = kNoteLines; k < p.noteLines.size(); ++k) rest += (rest.empty() ? "" : " / ") + fromCp437(p.noteLines[k]);
@@ -733,10 +761,10 @@ class Importer {
         const int child = person(c, fam.who);
         if (child >= 0) fam.children.emplace_back(child, c);
       } else if (l.tag() == "MARR" && first) {
-        event(c, fam.who, fam.rec.MARDATE, fam.rec.MARPLACE);
+        event(c, fam.who, fam.rec->MARDATE, fam.rec->MARPLACE);
         continue;
       } else if (l.tag() == "SLGS" && first) {
-        ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
+        ordinance(c, fam.who, fam.rec->SEALDATE, fam.rec->SEALPLACE, nullptr);
         continue;
       } else if (c == numberLine && (l.tag() == "RIN" || usedMrins_)) {
         continue;
@@ -765,7 +793,7 @@ class Importer {
         Family& fam = F(f);
         if (fam.husband == me || fam.wife == me) continue;
         // The family does not name him: take him in where his place is free.
-        const bool male = p.rec.SEX == "M", female = p.rec.SEX == "F";
+        const bool male = p.rec->SEX == "M", female = p.rec->SEX == "F";
         if (fam.husband < 0 && !female) {
           fam.husband = me;
         } else if (fam.wife < 0 && !male) {
@@ -967,19 +995,30 @@ class Importer {
         told(LossKind::kRecordDropped, L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
   }
 
-  void assemble() {
+  // The plan's records, numbered, gaps free; each individual and family is
+  // read straight into its own, so that no record is held twice.
+  void allot() {
     const int inds = people_.empty() ? 0 : *std::max_element(rin_.begin(), rin_.end());
     const int mars = families_.empty() ? 0 : *std::max_element(mrin_.begin(), mrin_.end());
     IndRecord free;
     free.NAME = DELETED_NAME;
     plan_.individuals.assign(static_cast<std::size_t>(inds), free);
     plan_.marriages.assign(static_cast<std::size_t>(mars), MarRecord{});
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      people_[i].rec = &plan_.individuals[static_cast<std::size_t>(rin_[i] - 1)];
+      *people_[i].rec = IndRecord();
+    }
+    for (std::size_t f = 0; f < families_.size(); ++f)
+      families_[f].rec = &plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)];
+  }
+
+  void assemble() {
     auto mrinOf = [&](int f) { return f < 0 ? 0 : mrin_[static_cast<std::size_t>(f)]; };
     auto rinOf = [&](int i) { return i < 0 ? 0 : rin_[static_cast<std::size_t>(i)]; };
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int rin = rin_[i];
-      IndRecord r = p.rec;
+      IndRecord& r = *p.rec;
       r.PAR_MRIN = mrinOf(p.parents);
       for (std::size_t k = 0; k < p.own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(p.own[k]);
       int previous = 0;
@@ -997,11 +1036,10 @@ class Importer {
         else plan_.notes[static_cast<std::size_t>(previous - 1)].NEXTPTR = n;
         previous = n;
       }
-      plan_.individuals[static_cast<std::size_t>(rin - 1)] = r;
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = families_[f];
-      MarRecord m = fam.rec;
+      MarRecord& m = *fam.rec;
       m.HUSBAND = rinOf(fam.husband);
       m.WIFE = rinOf(fam.wife);
       for (std::size_t k = 0; k < fam.kept.size(); ++k) m.CHILD[static_cast<int>(k) + 1] = rinOf(fam.kept[k]);
@@ -1009,7 +1047,6 @@ class Importer {
           m.SEALDATE.blank() && m.SEALPLACE.blank())
         lose(LossKind::kFamilyDropped, fam.line, fam.who,
              "no husband, wife or child is left in it, nor a date or place; a family without members is not kept");
-      plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)] = m;
     }
     plan_.counts.individuals = static_cast<long>(people_.size());
     plan_.counts.families = static_cast<long>(families_.size());
