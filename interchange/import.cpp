@@ -99,6 +99,12 @@ std::string quoted(std::string_view s) {
   return out;
 }
 
+// Code page 437 bytes as UTF-8, added to `out`; printable ASCII is the same in both.
+void appendUtf8(std::string& out, std::string_view cp437) {
+  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) out.append(cp437);
+  else out.append(fromCp437(cp437));
+}
+
 void appendNumber(std::string& out, long n) {
   char digits[24];
   out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
@@ -128,7 +134,6 @@ struct Person {
   IndRecord* rec = nullptr;       // its place in the plan
   std::vector<std::pair<int, int>> famc, fams;   // (family, line)
   int sealFamily = -1, sealLine = 0;
-  std::vector<std::string> noteLines;
   int parents = -1;               // the family kept as parents
   std::vector<int> own;           // own families, in order
 };
@@ -193,7 +198,9 @@ class Importer {
   std::vector<std::string> subjects_;   // the names a routine description may repeat
   std::vector<std::string_view> tagsSeen_;
   std::unordered_set<std::string_view> tagSet_;
-  std::string lossText_, notKeptText_, fieldText_, fieldCp437_;   // scratch buffers, reused
+  std::string lossText_, notKeptText_, fieldText_, fieldCp437_, noteText_, utf8Text_;   // scratch buffers, reused
+  std::vector<std::string> noteSlots_;
+  std::size_t noteLines_ = 0;   // of noteSlots_, in use
 
   const Line& L(int i) const { return t_.at(i); }
 
@@ -259,6 +266,13 @@ class Importer {
     return lossText_;
   }
   void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, lossText_}); }
+  // Code page 437 text as UTF-8: itself when it is printable ASCII, else
+  // converted into a scratch buffer (valid until the next call).
+  std::string_view asUtf8(std::string_view cp437) {
+    if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return cp437;
+    utf8Text_ = fromCp437(cp437);
+    return utf8Text_;
+  }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
   void notKept(int line, const std::string& who, std::string_view event = {}) {
@@ -328,9 +342,14 @@ class Importer {
            std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
                quoted(fromCp437(s)));
     if (s.size() > N) {
-      lose(cut, line, who,
-           std::string("the ") + what + " " + quoted(fromCp437(s)) + " is longer than " + std::to_string(N) +
-               " characters; kept as " + quoted(fromCp437(s.substr(0, N))));
+      std::string& m = startLoss(L(line).number);
+      m.append(who).append(": the ").append(what).append(" ");
+      appendQuoted(m, asUtf8(s));
+      m.append(" is longer than ");
+      appendNumber(m, static_cast<long>(N));
+      m.append(" characters; kept as ");
+      appendQuoted(m, asUtf8(s.substr(0, N)));
+      keepLoss(cut, L(line).number);
       s = s.substr(0, N);
     }
     field = s;
@@ -540,7 +559,7 @@ class Importer {
 
   // The lines of a note, CONC joined and CONT kept, each cut into lines of 70.
   void noteText(int line, Person& p) {
-    std::string all;
+    std::string_view all;
     const Line& l = L(line);
     if (!l.value().empty() && l.value().front() == '@' && l.value().back() == '@' && l.value().size() > 2 &&
         l.value()[1] != '@') {
@@ -550,11 +569,11 @@ class Importer {
         return;
       }
       notesUsed_.insert(it->second);
-      all = fullText(t_, it->second);
+      all = fullText(t_, it->second, noteText_);
       for (int c = L(it->second).firstChild; c >= 0; c = L(c).nextSibling)
         if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
     } else {
-      all = fullText(t_, line);
+      all = fullText(t_, line, noteText_);
     }
     for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who);
@@ -563,11 +582,11 @@ class Importer {
       std::size_t end = all.find('\n', at);
       if (end == std::string::npos) end = all.size();
       bool changed = false;
-      std::string s = toCp437(all.substr(at, end - at), changed);
+      std::string_view s = cp437View(all.substr(at, end - at), fieldCp437_, changed);
       if (changed)
         lose(LossKind::kLettersReplaced, line, p.who, "the note line " + quoted(all.substr(at, end - at)) +
                               " has characters that code page 437 lacks; kept as " + quoted(fromCp437(s)));
-      while (!s.empty() && s.back() == ' ') s.pop_back();
+      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
       // Lines of 70, broken at a blank where one is near; a view moves
       // along the text, so a long line costs its length once.
       std::string_view rest = s;
@@ -580,13 +599,42 @@ class Importer {
         const bool atBlank = n < rest.size() && rest[n] == ' ';
         std::string_view piece = rest.substr(0, n);
         while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-        p.noteLines.emplace_back(piece);
+        addNoteLine(piece);
         rest.remove_prefix(n);
         while (atBlank && !rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
       } while (!rest.empty());
       at = end + 1;
     }
-    while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
+    dropBlankNoteLines();
+  }
+
+  // The note lines of the individual read now, in slots kept from one
+  // individual to the next so that their room is reused.
+  void addNoteLine(std::string_view piece) {
+    if (noteLines_ == noteSlots_.size()) noteSlots_.emplace_back();
+    noteSlots_[noteLines_++].assign(piece);
+  }
+  void dropBlankNoteLines() {
+    while (noteLines_ > 0 && noteSlots_[noteLines_ - 1].empty()) --noteLines_;
+  }
+
+  // The individual's note lines into the plan, chained from the record.
+  void keepNotes(const Person& p, int rin) {
+    int previous = 0;
+    for (std::size_t k = 0; k < noteLines_; ++k) {
+      if (static_cast<long>(plan_.notes.size()) >= kMaxRecords) {
+        lose(LossKind::kNoteCut, p.line, p.who, "the notes from " + quoted(fromCp437(noteSlots_[k])) + " on are left out: the notes file is full");
+        break;
+      }
+      HisRecord h;
+      h.INDIV = rin;
+      h.NOTE = noteSlots_[k];
+      plan_.notes.push_back(h);
+      const int n = static_cast<int>(plan_.notes.size());
+      if (previous == 0) p.rec->HISTORY = n;
+      else plan_.notes[static_cast<std::size_t>(previous - 1)].NEXTPTR = n;
+      previous = n;
+    }
   }
 
   void name(int line, Person& p) {
@@ -666,6 +714,7 @@ class Importer {
 
   void readPerson(int i) {
     Person& p = people_[static_cast<std::size_t>(i)];
+    noteLines_ = 0;
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
     p.who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
@@ -722,14 +771,21 @@ class Importer {
       }
     }
     if (!named) p.rec->NAME = joinName("", "");
-    if (static_cast<int>(p.noteLines.size()) > kNoteLines) {
-      std::string rest;
-      for (std::size_t k = kNoteLines; k < p.noteLines.size(); ++k) rest += (rest.empty() ? "" : " / ") + fromCp437(p.noteLines[k]);
-      lose(LossKind::kNoteCut, p.line, p.who, "the notes have " + std::to_string(p.noteLines.size()) +
-                              " lines; KINLEDGER keeps five, and these are left out: \"" + rest + "\"");
-      p.noteLines.resize(kNoteLines);
-      while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
+    if (noteLines_ > static_cast<std::size_t>(kNoteLines)) {
+      std::string& m = startLoss(L(p.line).number);
+      m.append(p.who).append(": the notes have ");
+      appendNumber(m, static_cast<long>(noteLines_));
+      m.append(" lines; KINLEDGER keeps five, and these are left out: \"");
+      for (std::size_t k = kNoteLines; k < noteLines_; ++k) {
+        if (k > static_cast<std::size_t>(kNoteLines)) m.append(" / ");
+        appendUtf8(m, noteSlots_[k]);
+      }
+      m += '"';
+      keepLoss(LossKind::kNoteCut, L(p.line).number);
+      noteLines_ = kNoteLines;
+      dropBlankNoteLines();
     }
+    keepNotes(p, rin_[static_cast<std::size_t>(i)]);
   }
 
   void readFamily(int f) {
@@ -1010,6 +1066,10 @@ class Importer {
     }
     for (std::size_t f = 0; f < families_.size(); ++f)
       families_[f].rec = &plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)];
+    // Room for the note lines once: at most five an individual with notes.
+    long noted = 0;
+    for (const Person& p : people_) noted += t_.child(p.line, "NOTE") >= 0;
+    plan_.notes.reserve(static_cast<std::size_t>(std::min(noted * kNoteLines, kMaxRecords)));
   }
 
   void assemble() {
@@ -1017,25 +1077,9 @@ class Importer {
     auto rinOf = [&](int i) { return i < 0 ? 0 : rin_[static_cast<std::size_t>(i)]; };
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
-      const int rin = rin_[i];
       IndRecord& r = *p.rec;
       r.PAR_MRIN = mrinOf(p.parents);
       for (std::size_t k = 0; k < p.own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(p.own[k]);
-      int previous = 0;
-      for (std::size_t k = 0; k < p.noteLines.size(); ++k) {
-        if (static_cast<long>(plan_.notes.size()) >= kMaxRecords) {
-          lose(LossKind::kNoteCut, p.line, p.who, "the notes from " + quoted(fromCp437(p.noteLines[k])) + " on are left out: the notes file is full");
-          break;
-        }
-        HisRecord h;
-        h.INDIV = rin;
-        h.NOTE = p.noteLines[k];
-        plan_.notes.push_back(h);
-        const int n = static_cast<int>(plan_.notes.size());
-        if (previous == 0) r.HISTORY = n;
-        else plan_.notes[static_cast<std::size_t>(previous - 1)].NEXTPTR = n;
-        previous = n;
-      }
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = families_[f];
