@@ -274,8 +274,9 @@ int cp437Byte(char32_t c) {
 
 }  // namespace
 
-bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std::vector<LineNote>& dropped) {
+bool decodeFile(std::string bytes, std::string& utf8, std::string& error, std::vector<LineNote>& dropped) {
   utf8.clear();
+  const std::string_view raw = bytes;   // until the bytes are taken over as they are
   if (raw.size() >= 2 && (static_cast<uint8_t>(raw[0]) == 0xFF && static_cast<uint8_t>(raw[1]) == 0xFE)) {
     if (!fromUtf16(raw.substr(2), false, utf8, error)) return false;
   } else if (raw.size() >= 2 && static_cast<uint8_t>(raw[0]) == 0xFE && static_cast<uint8_t>(raw[1]) == 0xFF) {
@@ -286,7 +287,8 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
     if (!fromUtf16(raw, true, utf8, error)) return false;
   } else if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
     if (!checkUtf8(raw.substr(3), error, "UTF-8")) return false;
-    utf8.assign(raw.substr(3));
+    utf8 = std::move(bytes);
+    utf8.erase(0, 3);
   } else {
     int line = 0;
     const std::string set = charLine(raw, line);
@@ -300,7 +302,7 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
           return false;
         }
       }
-      utf8.assign(raw);
+      utf8 = std::move(bytes);
     } else if (set == "IBMPC") {   // the PC's own code page 437, as old DOS programs wrote it
       for (char c : raw) {
         const auto b = static_cast<uint8_t>(c);
@@ -314,7 +316,7 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
     } else if (isUtf8Name(set) || set.empty()) {
       if (!checkUtf8(raw, error, set.empty() ? "UTF-8 (the header names no character set)" : "UTF-8"))
         return false;
-      utf8.assign(raw);
+      utf8 = std::move(bytes);
     } else {
       error = "line " + std::to_string(line) + ": the character set " + set +
               " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, ANSI, MACINTOSH, ISO-8859-1, or "

@@ -1146,8 +1146,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   plan = ImportPlan{};
   std::string text;
   std::vector<LineNote> dropped;
-  if (!decodeFile(bytes, text, error, dropped)) return false;
-  std::string().swap(bytes);   // only the decoded text from here on
+  if (!decodeFile(std::move(bytes), text, error, dropped)) return false;
   long individuals = 0, families = 0;
   std::size_t ends = 0;
   countRecords(text, individuals, families, ends);
