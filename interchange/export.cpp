@@ -36,6 +36,11 @@ class Writer {
     if (!xref.empty()) out_.append(xref).append(" ");
     out_.append(tag);
     std::size_t room = kMaxLine - (out_.size() - start) - 1;
+    if (value.size() <= room) {   // most values fit on the line
+      if (!value.empty()) out_.append(" ").append(value);
+      out_ += '\n';
+      return;
+    }
     std::string_view rest = value;
     bool first = true;
     while (first || !rest.empty()) {
@@ -58,7 +63,7 @@ class Writer {
   // Stored code-page-437 text, "@" doubled. Most is printable ASCII
   // without "@", the same in UTF-8 and escaped: written as it is.
   void text(int level, std::string_view tag, std::string_view stored) {
-    if (std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '@'; }))
+    if (plainAscii(stored, false))
       line(level, tag, stored);
     else
       line(level, tag, escape(fromCp437(stored)));
@@ -108,6 +113,7 @@ struct Exporter {
   std::vector<bool> kept;         // marriage written
   std::unordered_map<int, std::string> places;
   std::vector<int> noteSeenBy;    // per note line, the individual whose chain last passed it
+  std::vector<std::string> noteLines;   // an individual's, in slots reused from one to the next
 
   bool liveRin(int rin) const { return rin >= 1 && rin <= static_cast<int>(ind.size()) && live[rin - 1]; }
   bool keptMrin(int m) const { return m >= 1 && m <= static_cast<int>(mar.size()) && kept[m - 1]; }
@@ -186,7 +192,7 @@ struct Exporter {
 
   // The note chain, at most as long as the file, blank lines at its end left off.
   void notes(int rin, int first) {
-    std::vector<std::string> lines;
+    std::size_t lines = 0;
     const int count = db.HISTORY.records();
     if (noteSeenBy.size() != static_cast<std::size_t>(count) + 1) noteSeenBy.assign(static_cast<std::size_t>(count) + 1, 0);
     const auto unseen = [&](int n) {   // each individual's chain is followed once
@@ -197,11 +203,14 @@ struct Exporter {
     };
     for (int n = first; n >= 1 && n <= count && unseen(n);) {
       if (!db.HISTORY.get(n) || db.HIS.INDIV != rin) break;
-      lines.push_back(clip(db.HIS.NOTE));
+      std::string_view note = db.HIS.NOTE.view();
+      while (!note.empty() && note.back() == ' ') note.remove_suffix(1);
+      if (lines == noteLines.size()) noteLines.emplace_back();
+      noteLines[lines++].assign(note);
       n = db.HIS.NEXTPTR;
     }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    for (std::size_t k = 0; k < lines.size(); ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", lines[k]);
+    while (lines > 0 && noteLines[lines - 1].empty()) --lines;
+    for (std::size_t k = 0; k < lines; ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", noteLines[k]);
   }
 
   void family(int mrin, const MarRecord& m) {
@@ -267,7 +276,7 @@ void hideLiving(Database& db, const ExportOptions& options, std::vector<IndRecor
 std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress,
                         const ExportOptions& options) {
   std::string out;
-  Exporter e{db, Writer(out), {}, {}, {}, {}, {}, {}};
+  Exporter e{db, Writer(out), {}, {}, {}, {}, {}, {}, {}};
   const int inds = db.INDIVID.records(), mars = db.MARRIAGE.records();
   out.reserve(static_cast<std::size_t>(inds) * 300 + static_cast<std::size_t>(mars) * 120 + 1024);
   for (int rin = 1; rin <= inds; ++rin) {

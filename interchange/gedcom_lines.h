@@ -73,6 +73,27 @@ inline std::size_t lineEnd(std::string_view text, std::size_t from) {
   return from;
 }
 
+// Whether every byte of `s` is printable ASCII (0x20 to 0x7E), and none is
+// "@" unless `at` allows it: such text is the same in code page 437 and
+// UTF-8, and needs no escaping when it has no "@". Eight bytes at a time.
+inline bool plainAscii(std::string_view s, bool at = true) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  auto plain = [&](uint64_t w) {   // bytes below 0x80 first, so that the borrow test holds
+    return (w & kHighs) == 0 && ((w - kOnes * 0x20) & kHighs) == 0 && zeros(w ^ (kOnes * 0x7F)) == 0 &&
+           (at || zeros(w ^ (kOnes * '@')) == 0);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (!plain(w)) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] < 0x20 || s[i] == 0x7F || (!at && s[i] == '@')) return false;
+  return true;
+}
+
 // A text value with "@@" turned back into "@".
 std::string unescape(std::string_view value);
 // A text value with each "@" doubled, for writing.

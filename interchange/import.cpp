@@ -101,7 +101,7 @@ std::string quoted(std::string_view s) {
 
 // Code page 437 bytes as UTF-8, added to `out`; printable ASCII is the same in both.
 void appendUtf8(std::string& out, std::string_view cp437) {
-  if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) out.append(cp437);
+  if (plainAscii(cp437)) out.append(cp437);
   else out.append(fromCp437(cp437));
 }
 
@@ -113,7 +113,7 @@ void appendNumber(std::string& out, long n) {
 // `utf8` in code page 437: itself when it is all printable ASCII (most text
 // is), else converted into `scratch`.
 std::string_view cp437View(std::string_view utf8, std::string& scratch, bool& changed) {
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return utf8;
+  if (plainAscii(utf8)) return utf8;
   scratch = toCp437(utf8, changed);
   return scratch;
 }
@@ -269,7 +269,7 @@ class Importer {
   // Code page 437 text as UTF-8: itself when it is printable ASCII, else
   // converted into a scratch buffer (valid until the next call).
   std::string_view asUtf8(std::string_view cp437) {
-    if (std::all_of(cp437.begin(), cp437.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) return cp437;
+    if (plainAscii(cp437)) return cp437;
     utf8Text_ = fromCp437(cp437);
     return utf8Text_;
   }
