@@ -11,14 +11,14 @@ std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 }  // namespace
 
 int Tree::child(int i, std::string_view tag) const {
-  for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling)
+  for (int c = firstChild(i); c >= 0; c = at(c).nextSibling)
     if (at(c).tag() == tag) return c;
   return -1;
 }
 
 int Tree::below(int i) const {
   int n = 0;
-  for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling) n += 1 + below(c);
+  for (int c = firstChild(i); c >= 0; c = at(c).nextSibling) n += 1 + below(c);
   return n;
 }
 
@@ -26,6 +26,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
   tree.text = std::move(text);
   tree.lines.clear();
   tree.records.clear();
+  tree.blankLines.clear();
   const std::string_view all = tree.text;
   if (ends == 0)   // room for every line at once
     for (std::size_t at = 0; (at = lineEnd(all, at)) < all.size(); ++at) ++ends;
@@ -50,7 +51,9 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
       return false;
     }
     Line l;
-    l.number = number;
+    const int blanks = number - 1 - static_cast<int>(tree.lines.size());
+    if (blanks != (tree.blankLines.empty() ? 0 : tree.blankLines.back().blanks))
+      tree.blankLines.push_back({static_cast<int>(tree.lines.size()), blanks});
     std::size_t k = 0;
     while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
     if (k == 0 || k > 2 || k >= s.size() || !isBlank(s[k])) {
@@ -105,11 +108,8 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
     lastChild.resize(open.size());
     const int index = static_cast<int>(tree.lines.size());
     if (l.level > 0) {
-      int& last = lastChild.back();
-      if (last >= 0)
-        tree.lines[static_cast<std::size_t>(last)].nextSibling = index;
-      else
-        tree.lines[static_cast<std::size_t>(open.back())].firstChild = index;
+      int& last = lastChild.back();   // the first child is the next line: the tree tells it
+      if (last >= 0) tree.lines[static_cast<std::size_t>(last)].nextSibling = index;
       last = index;
     } else {
       tree.records.push_back(index);
@@ -159,7 +159,7 @@ namespace {
 
 void appendFullText(std::string& out, const Tree& tree, int i) {
   appendUnescaped(out, tree.at(i).value());
-  for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) {
+  for (int c = tree.firstChild(i); c >= 0; c = tree.at(c).nextSibling) {
     if (tree.at(c).tag() == "CONC") {
       appendUnescaped(out, tree.at(c).value());
     } else if (tree.at(c).tag() == "CONT") {
@@ -173,7 +173,7 @@ void appendFullText(std::string& out, const Tree& tree, int i) {
 
 std::string fullText(const Tree& tree, int i) {
   std::size_t size = tree.at(i).value().size();
-  for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) size += 1 + tree.at(c).value().size();
+  for (int c = tree.firstChild(i); c >= 0; c = tree.at(c).nextSibling) size += 1 + tree.at(c).value().size();
   std::string out;
   out.reserve(size);
   appendFullText(out, tree, i);
@@ -183,7 +183,7 @@ std::string fullText(const Tree& tree, int i) {
 std::string_view fullText(const Tree& tree, int i, std::string& scratch) {
   const std::string_view value = tree.at(i).value();
   bool whole = value.find("@@") == std::string_view::npos;
-  for (int c = tree.at(i).firstChild; whole && c >= 0; c = tree.at(c).nextSibling)
+  for (int c = tree.firstChild(i); whole && c >= 0; c = tree.at(c).nextSibling)
     whole = tree.at(c).tag() != "CONC" && tree.at(c).tag() != "CONT";
   if (whole) return value;
   scratch.clear();

@@ -2,6 +2,7 @@
 // and the line number each came from. Parsing only; no meaning attached.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,16 +12,15 @@
 
 namespace kl::gedcom {
 
-// Compact (32 bytes), since a file has a line for every 20 bytes or so: the
+// Compact (24 bytes), since a file has a line for every 20 bytes or so: the
 // texts are offsets from the line's start in the tree's text. The tag ends
 // one delimiter before the value, or at the value's place when it is empty.
+// The line number and the first child are the tree's to tell.
 struct Line {
   const char* start = nullptr;   // the cross-reference, else the tag
   uint32_t valueLength = 0;
   uint16_t xrefLength = 0, tagAt = 0, valueAt = 0;
   int16_t level = 0;
-  int number = 0;                // line number in the file, from 1
-  int firstChild = -1;
   int nextSibling = -1;
 
   std::string_view xref() const { return {start, xrefLength}; }   // "@I1@" or empty
@@ -35,8 +35,25 @@ struct Tree {
   std::string text;
   std::vector<Line> lines;
   std::vector<int> records;  // the level-0 lines, in file order
+  // Where blank lines were passed over: from line `first` on, `blanks` of
+  // them lie before. Most files have none.
+  struct Blanks {
+    int first, blanks;
+  };
+  std::vector<Blanks> blankLines;
 
   const Line& at(int i) const { return lines[static_cast<std::size_t>(i)]; }
+  // The line number of `i` in the file, from 1.
+  int number(int i) const {
+    auto after = std::upper_bound(blankLines.begin(), blankLines.end(), i,
+                                  [](int k, const Blanks& b) { return k < b.first; });
+    return i + 1 + (after == blankLines.begin() ? 0 : std::prev(after)->blanks);
+  }
+  // The first child of `i`, which can only be the next line; -1 when none.
+  int firstChild(int i) const {
+    const auto next = static_cast<std::size_t>(i) + 1;
+    return next < lines.size() && lines[next].level == at(i).level + 1 ? i + 1 : -1;
+  }
   // The first child of `i` with `tag`; -1 when none.
   int child(int i, std::string_view tag) const;
   // How many lines lie below `i`, at any depth.

@@ -232,7 +232,7 @@ class Importer {
   }
 
   void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
-    add(kind, L(line).number, who, ": ", what);
+    add(kind, t_.number(line), who, ": ", what);
   }
   void told(LossKind kind, int number, std::string_view text) { add(kind, number, text, {}, {}); }
   // Whether `tag` is new among the tags of the record read now (see
@@ -279,12 +279,12 @@ class Importer {
     const Line& l = L(line);
     const std::string_view v = fullText(t_, line, notKeptText_);
     int below = 0;
-    for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
     const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
                           : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
                                                                                   : LossKind::kLineDropped;
-    std::string& s = startLoss(l.number);
+    std::string& s = startLoss(t_.number(line));
     s.append(who).append(": ");
     appendTagWords(s, l.tag());
     if (!v.empty()) {
@@ -297,7 +297,7 @@ class Importer {
       s.append(below == 1 ? " line below it" : " lines below it");
     }
     s.append(" is not kept");
-    keepLoss(kind, l.number);
+    keepLoss(kind, t_.number(line));
   }
 
   // Letters and digits of `s` in lower case, any other run of characters
@@ -342,14 +342,14 @@ class Importer {
            std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
                quoted(fromCp437(s)));
     if (s.size() > N) {
-      std::string& m = startLoss(L(line).number);
+      std::string& m = startLoss(t_.number(line));
       m.append(who).append(": the ").append(what).append(" ");
       appendQuoted(m, asUtf8(s));
       m.append(" is longer than ");
       appendNumber(m, static_cast<long>(N));
       m.append(" characters; kept as ");
       appendQuoted(m, asUtf8(s.substr(0, N)));
-      keepLoss(cut, L(line).number);
+      keepLoss(cut, t_.number(line));
       s = s.substr(0, N);
     }
     field = s;
@@ -387,7 +387,7 @@ class Importer {
                         : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
                                             : r;
       if (!map->emplace(l.xref(), value).second) {
-        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref()) +
+        error = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
                 " names two records";
         return false;
       }
@@ -420,7 +420,7 @@ class Importer {
     }
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<int>(k) + 1;
     if (any)
-      told(LossKind::kFileNote, L(recs.front().line).number,
+      told(LossKind::kFileNote, t_.number(recs.front().line),
                            std::string("the file's record numbers (RIN) of ") + what +
                                " are not all distinct numbers up to 32767; the records are numbered in file order");
     return out;
@@ -429,7 +429,7 @@ class Importer {
   // The line that carries a record's number: RIN, or the fact of type RIN
   // that Gramps makes of it. -1 when none.
   int rinLine(int record) const {
-    for (int c = L(record).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(record); c >= 0; c = L(c).nextSibling) {
       if (L(c).tag() == "RIN") return c;
       if (L(c).tag() == "FACT") {
         const int type = t_.child(c, "TYPE");
@@ -495,21 +495,21 @@ class Importer {
     else if (changed)
       lose(LossKind::kLettersReplaced, line, who,
            "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept());
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, who);
   }
 
   // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
   void event(int line, const std::string& who, FixedString<11>& dateField, Short& placeField) {
     bool any = false;
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
         any = true;
       } else if (l.tag() == "PLAC" && placeField == 0) {
         placeField = place(c, who);
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         any = true;
       } else {
@@ -527,7 +527,7 @@ class Importer {
   // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
   void ordinance(int line, const std::string& who, FixedString<11>& dateField, FixedString<3>& temple,
                  Person* sealed) {
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
@@ -570,12 +570,12 @@ class Importer {
       }
       notesUsed_.insert(it->second);
       all = fullText(t_, it->second, noteText_);
-      for (int c = L(it->second).firstChild; c >= 0; c = L(c).nextSibling)
+      for (int c = t_.firstChild(it->second); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
     } else {
       all = fullText(t_, line, noteText_);
     }
-    for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who);
     std::size_t at = 0;
     while (at <= all.size()) {
@@ -656,7 +656,7 @@ class Importer {
     }
     given = trim(given);
     surname = trim(surname);
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       if (l.tag() == "GIVN" && given.empty()) given = trim(unescape(l.value()));
       else if (l.tag() == "SURN" && surname.empty()) surname = trim(unescape(l.value()));
@@ -728,7 +728,7 @@ class Importer {
     const int numberLine = rinLine(p.line);
     bool named = false, sexed = false;
     clearTags();
-    for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(p.line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const std::string_view tag = l.tag();
       const bool first = firstOf(tag);
@@ -760,7 +760,7 @@ class Importer {
       } else if (tag == "FAMC" || tag == "FAMS") {
         const int f = family(c, p.who);
         if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "PEDI" || L(d).value() != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
@@ -772,7 +772,7 @@ class Importer {
     }
     if (!named) p.rec->NAME = joinName("", "");
     if (noteLines_ > static_cast<std::size_t>(kNoteLines)) {
-      std::string& m = startLoss(L(p.line).number);
+      std::string& m = startLoss(t_.number(p.line));
       m.append(p.who).append(": the notes have ");
       appendNumber(m, static_cast<long>(noteLines_));
       m.append(" lines; KINLEDGER keeps five, and these are left out: \"");
@@ -781,7 +781,7 @@ class Importer {
         appendUtf8(m, noteSlots_[k]);
       }
       m += '"';
-      keepLoss(LossKind::kNoteCut, L(p.line).number);
+      keepLoss(LossKind::kNoteCut, t_.number(p.line));
       noteLines_ = kNoteLines;
       dropBlankNoteLines();
     }
@@ -806,7 +806,7 @@ class Importer {
     }
     const int numberLine = rinLine(fam.line);
     clearTags();
-    for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(fam.line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const bool first = firstOf(l.tag());
       if (l.tag() == "HUSB" && first) {
@@ -828,7 +828,7 @@ class Importer {
         notKept(c, fam.who);
         continue;
       }
-      for (int d = l.firstChild; d >= 0; d = L(d).nextSibling) notKept(d, fam.who);
+      for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling) notKept(d, fam.who);
     }
     if (fam.husband >= 0 && fam.husband == fam.wife) {
       lose(LossKind::kLinkDropped, fam.line, fam.who, "the same individual is named as husband and wife; kept as husband only");
@@ -961,7 +961,7 @@ class Importer {
     UsrRecord& u = plan_.user;
     const std::string who = "submitter " + std::string(L(chosen).xref());
     std::set<std::string_view> seen;
-    for (int c = L(chosen).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(chosen); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const bool first = seen.insert(l.tag()).second;
       if (l.tag() == "NAME" && first) {
@@ -977,7 +977,7 @@ class Importer {
           if (nl2 != std::string::npos)
             lose(LossKind::kTextCut, c, who, "the address lines after the second, " + quoted(a.substr(nl2 + 1)) + ", are not kept");
         }
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         continue;
       } else if (l.tag() == "PHON" && first) {
@@ -995,7 +995,7 @@ class Importer {
         notKept(c, who);
         continue;
       }
-      for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+      for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
         if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
     }
   }
@@ -1023,14 +1023,14 @@ class Importer {
       at = end + 1;
     }
     if (!rest.empty()) lose(LossKind::kLineDropped, line, who, "the note " + quoted(rest) + " is not kept");
-    for (int d = L(line).firstChild; d >= 0; d = L(d).nextSibling)
+    for (int d = t_.firstChild(line); d >= 0; d = L(d).nextSibling)
       if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
   }
 
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
     if (head_ >= 0) {   // the header describes the file; only its note is content
-      for (int c = L(head_).firstChild; c >= 0; c = L(c).nextSibling)
+      for (int c = t_.firstChild(head_); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() == "NOTE") notKept(c, "the header");
     }
     for (int r : others_) {
@@ -1039,16 +1039,16 @@ class Importer {
       if (!l.xref().empty()) what += " " + std::string(l.xref());
       const int title = t_.child(r, l.tag() == "OBJE" ? "FILE" : l.tag() == "REPO" ? "NAME" : "TITL");
       if (title >= 0) what += " " + quoted(fullText(t_, title));
-      told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, l.number,
+      told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, t_.number(r),
            "the " + what + " is not kept");
     }
     for (const auto& [xref, r] : noteAt_)
       if (!notesUsed_.count(r))
-        told(LossKind::kRecordDropped, L(r).number, "the note record " + std::string(xref) + " " +
+        told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
                                               quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
     for (int r : t_.records)
       if (L(r).tag() == "NOTE" && L(r).xref().empty())
-        told(LossKind::kRecordDropped, L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
+        told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
   }
 
   // The plan's records, numbered, gaps free; each individual and family is

@@ -348,6 +348,27 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
   }
 }
 
+// Blank lines are passed over but counted: a loss names the line of the
+// file, however many blank lines come before it, and the first child of a
+// line is still the one after it.
+TEST(GedcomImport, LossesNameTheFileLineAfterBlankLines) {
+  const std::string f = std::string(kHead) +  // lines 1-5
+                        "\n"                    // 6
+                        "0 @I1@ INDI\n"         // 7
+                        "1 OCCU Smith\n"        // 8
+                        "   \r\n\r\n"            // 9, 10
+                        "1 RELI Quaker\n"       // 11
+                        "2 DATE 1800\n"         // 12
+                        "\n\n\n"                // 13-15
+                        "1 _X y\n"              // 16
+                        "0 TRLR\n";             // 17
+  EXPECT_EQ(texts(read(f)),
+            (std::vector<std::string>{
+                "Line 8, individual @I1@: occupation (OCCU) \"Smith\" is not kept",
+                "Line 11, individual @I1@: religion (RELI) \"Quaker\" with 1 line below it is not kept",
+                "Line 16, individual @I1@: tag _X \"y\" is not kept"}));
+}
+
 // A note of several megabytes in one line is wrapped in one pass: five
 // lines kept, the rest listed whole.
 // Only the first of an event is kept, however many other tags come between.
