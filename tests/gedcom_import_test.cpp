@@ -348,6 +348,28 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
   }
 }
 
+// Composing may lengthen a character (U+0958 becomes U+0915 U+093C): the
+// text that follows it comes through whole, whether the composing done
+// before it left room for the longer form (three shortened letters) or not.
+TEST(GedcomImport, CompositionThatLengthensTheTextKeepsWhatFollows) {
+  const std::string acute = "e\xCC\x81", qa = "\xE0\xA5\x98";
+  const std::string composedAcute = "\xC3\xA9", composedQa = "\xE0\xA4\x95\xE0\xA4\xBC";
+  const struct {
+    std::string occupation, kept;
+  } cases[] = {
+      {qa + " " + acute + " end", composedQa + " " + composedAcute + " end"},
+      {acute + acute + acute + " " + qa + " " + acute + " end",
+       composedAcute + composedAcute + composedAcute + " " + composedQa + " " + composedAcute + " end"},
+  };
+  for (const auto& c : cases) {
+    const ImportPlan plan = read(std::string(kHead) + "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU " + c.occupation +
+                                 "\n1 _X z\n0 TRLR\n");   // lines 6-9
+    EXPECT_EQ(texts(plan), (std::vector<std::string>{
+                               "Line 8, individual @I1@ (A B): occupation (OCCU) \"" + c.kept + "\" is not kept",
+                               "Line 9, individual @I1@ (A B): tag _X \"z\" is not kept"}));
+  }
+}
+
 // Blank lines are passed over but counted: a loss names the line of the
 // file, however many blank lines come before it, and the first child of a
 // line is still the one after it.
