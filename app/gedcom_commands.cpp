@@ -192,6 +192,7 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   const long real = gedcom::realLosses(plan);
   const std::string summary = real > 0 ? gedcom::lossSummary(plan) : std::string();
   std::vector<gedcom::Loss>().swap(plan.losses);
+  plan.lossTexts = gedcom::TextBlocks();
   bool placed = false;
   std::string made;
   gedcom::Progress progress(progressStream(err), "Importing");

@@ -265,7 +265,7 @@ class Importer {
     lossText_.append(", ");
     return lossText_;
   }
-  void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, lossText_}); }
+  void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, plan_.lossTexts.keep(lossText_)}); }
   // Code page 437 text as UTF-8: itself when it is printable ASCII, else
   // converted into a scratch buffer (valid until the next call).
   std::string_view asUtf8(std::string_view cp437) {
@@ -1159,7 +1159,8 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   Tree tree;
   if (!parseTree(std::move(text), tree, error, ends)) return false;
   for (const LineNote& d : dropped)
-    plan.losses.push_back({LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text});
+    plan.losses.push_back(
+        {LossKind::kLettersReplaced, d.line, plan.lossTexts.keep("Line " + std::to_string(d.line) + ", " + d.text)});
   Importer importer(tree, plan, individuals, families);
   return importer.run(error);
 }

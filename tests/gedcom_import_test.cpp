@@ -25,7 +25,7 @@ ImportPlan read(const std::string& text) {
 // The losses' lines, in order.
 std::vector<std::string> texts(const ImportPlan& plan) {
   std::vector<std::string> out;
-  for (const Loss& l : plan.losses) out.push_back(l.text);
+  for (const Loss& l : plan.losses) out.emplace_back(l.text);
   return out;
 }
 
