@@ -3,6 +3,7 @@
 // records is listed in plain words.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -129,6 +130,7 @@ std::string utf8Of(const FixedString<N>& f) {
 
 struct Person {
   int line = -1;                  // the INDI line
+  int numberLine = -1;            // the line of its record number, if any
   std::string who;                // "@I1@ William Clinton", for the report
   std::string plain;              // the name in plain words, for routine descriptions
   IndRecord* rec = nullptr;       // its place in the plan
@@ -140,6 +142,7 @@ struct Person {
 
 struct Family {
   int line = -1;
+  int numberLine = -1;            // the line of its record number, if any
   std::string who;
   MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
@@ -196,7 +199,21 @@ class Importer {
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> placeNumber_;
   std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
-  std::vector<std::string_view> tagsSeen_;
+  // A tag seen, with its first eight bytes as a number: most tags are told
+  // apart by that alone, without comparing their bytes.
+  struct SeenTag {
+    uint64_t head;
+    std::string_view tag;
+    bool operator==(const SeenTag& o) const {
+      return head == o.head && tag.size() == o.tag.size() && (tag.size() <= 8 || tag == o.tag);
+    }
+  };
+  static SeenTag seenTag(std::string_view tag) {
+    uint64_t head = 0;
+    std::memcpy(&head, tag.data(), std::min<std::size_t>(tag.size(), 8));
+    return {head, tag};
+  }
+  std::vector<SeenTag> tagsSeen_;
   std::unordered_set<std::string_view> tagSet_;
   std::string lossText_, notKeptText_, fieldText_, fieldCp437_, noteText_, utf8Text_;   // scratch buffers, reused
   std::vector<std::string> noteSlots_;
@@ -240,9 +257,11 @@ class Importer {
   // past 32 of them, a hash set keeps a strange file from costing their square.
   bool firstOf(std::string_view tag) {
     if (tagsSeen_.size() < 32) {
-      if (std::find(tagsSeen_.begin(), tagsSeen_.end(), tag) != tagsSeen_.end()) return false;
-      tagsSeen_.push_back(tag);
-      if (tagsSeen_.size() == 32) tagSet_.insert(tagsSeen_.begin(), tagsSeen_.end());
+      const SeenTag seen = seenTag(tag);
+      if (std::find(tagsSeen_.begin(), tagsSeen_.end(), seen) != tagsSeen_.end()) return false;
+      tagsSeen_.push_back(seen);
+      if (tagsSeen_.size() == 32)
+        for (const SeenTag& t : tagsSeen_) tagSet_.insert(t.tag);
       return true;
     }
     return tagSet_.insert(tag).second;
@@ -398,12 +417,12 @@ class Importer {
   // Record numbers: the file's RIN lines when every record has a distinct
   // one that fits (our own export), else the order of the file.
   template <typename Rec>
-  std::vector<int> numbers(const std::vector<Rec>& recs, const char* what) {
+  std::vector<int> numbers(std::vector<Rec>& recs, const char* what) {
     std::vector<int> out;
     std::set<int> seen;
     bool any = false, all = true;
-    for (const Rec& r : recs) {
-      const int c = rinLine(r.line);
+    for (Rec& r : recs) {
+      const int c = r.numberLine = rinLine(r.line);
       int n = 0;
       if (c >= 0) {
         any = true;
@@ -725,7 +744,7 @@ class Importer {
       p.plain = plainWords(n);
     }
     subjects_.assign(1, p.plain);
-    const int numberLine = rinLine(p.line);
+    const int numberLine = p.numberLine;
     bool named = false, sexed = false;
     clearTags();
     for (int c = t_.firstChild(p.line); c >= 0; c = L(c).nextSibling) {
@@ -804,7 +823,7 @@ class Importer {
       subjects_.push_back(partner[0] + " and " + partner[1]);
       subjects_.push_back(partner[1] + " and " + partner[0]);
     }
-    const int numberLine = rinLine(fam.line);
+    const int numberLine = fam.numberLine;
     clearTags();
     for (int c = t_.firstChild(fam.line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
