@@ -884,10 +884,11 @@ class Importer {
       if (F(static_cast<int>(f)).husband >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).husband)].push_back(static_cast<int>(f));
       if (F(static_cast<int>(f)).wife >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).wife)].push_back(static_cast<int>(f));
     }
+    std::vector<int> order;   // one individual's at a time, its room reused
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      std::vector<int> order;
+      order.clear();
       for (auto [f, line] : p.fams)
         if ((F(f).husband == me || F(f).wife == me) && std::find(order.begin(), order.end(), f) == order.end())
           order.push_back(f);
@@ -914,14 +915,16 @@ class Importer {
     for (std::size_t f = 0; f < families_.size(); ++f)
       for (auto [c, line] : F(static_cast<int>(f)).children)
         listedIn[static_cast<std::size_t>(c)].emplace_back(static_cast<int>(f), line);
+    std::vector<std::pair<int, int>> candidates;   // one individual's at a time, their room reused
+    std::vector<int> toldBy(families_.size(), -1);   // per family, the individual last told of it
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      std::vector<std::pair<int, int>> candidates = p.famc;
+      candidates.assign(p.famc.begin(), p.famc.end());
       candidates.insert(candidates.end(), listedIn[i].begin(), listedIn[i].end());
-      std::set<int> told;
       for (auto [f, line] : candidates) {
-        if (f == p.parents || told.count(f)) continue;
+        int& told = toldBy[static_cast<std::size_t>(f)];
+        if (f == p.parents || told == me) continue;
         if (F(f).husband == me || F(f).wife == me) {
           lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref()) +
                                 ", where he or she is a partner; the link is left out");
@@ -933,7 +936,7 @@ class Importer {
                                 "; KINLEDGER keeps one family of parents, " +
                                 std::string(L(F(p.parents).line).xref()));
         }
-        told.insert(f);
+        told = me;
       }
       if (p.sealFamily >= 0 && p.sealFamily != p.parents)
         lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref()) +
