@@ -185,7 +185,14 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   // One whole: the records, and the report put in place before the commit
   // point, so that a stop anywhere leaves either both or a directory that a
   // rerun imports into.
-  const std::string report = gedcom::lossReport(plan, file);
+  // The losses are wanted only in the report and the summary below: made
+  // now, they are let go, and the report once it is in place.
+  std::string report = gedcom::lossReport(plan, file);
+  const long lost = static_cast<long>(plan.losses.size());
+  const long real = gedcom::realLosses(plan);
+  const std::string summary = real > 0 ? gedcom::lossSummary(plan) : std::string();
+  std::vector<gedcom::Loss>().swap(plan.losses);
+  plan.lossTexts = gedcom::TextBlocks();
   bool placed = false;
   std::string made;
   gedcom::Progress progress(progressStream(err), "Importing");
@@ -195,6 +202,7 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
         if (!gedcom::writePlan(db, plan, &progress)) return false;
         progress.finish();
         placeReport(reportPath, report);
+        std::string().swap(report);
         placed = true;   // from here the commit's failure takes the report away again
         return true;
       },
@@ -209,16 +217,15 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   out << "Imported " << plural(c.individuals, "individual", "individuals") << ", "
       << plural(c.families, "family", "families") << ", " << plural(c.places, "place", "places") << " and "
       << plural(c.noteLines, "note line", "note lines") << " into " << made << ".\n";
-  const long real = gedcom::realLosses(plan);
-  const long routine = static_cast<long>(plan.losses.size()) - real;
-  if (plan.losses.empty()) {
+  const long routine = lost - real;
+  if (lost == 0) {
     out << "Everything in the file was kept.\n";
   } else if (real == 0) {
     out << "Everything in the file was kept but " << gedcom::routineDescriptions(routine) << "; they are listed in "
         << reportPath << ".\n";
   } else {
     out << plural(real, "item", "items") << " did not fit the records; they are listed in " << reportPath << ":\n"
-        << gedcom::lossSummary(plan);
+        << summary;
   }
   return 0;
 }

@@ -170,10 +170,15 @@ void fromAnsel(std::string_view raw, std::string& out, std::vector<LineNote>& dr
 
 // Composed to NFC. Only the stretches around non-ASCII characters go
 // through the library: an ASCII character never combines with the one
-// before it, so the text may be cut before any of them.
+// before it, so the text may be cut before any of them. The composed text
+// is written over the text already read, since composing seldom makes a
+// stretch longer; when one would outgrow its room, the rest is built in a
+// copy.
 bool compose(std::string& text, std::string& error) {
-  std::string out;
-  std::size_t done = 0;   // bytes of `text` already in `out`
+  std::string out;        // the composed text, once it no longer fits in place
+  bool inPlace = true;
+  std::size_t kept = 0;   // composed bytes at the start of `text`, in place
+  std::size_t done = 0;   // bytes of `text` read
   std::size_t i = 0;
   while (i < text.size()) {
     if (static_cast<uint8_t>(text[i]) < 0x80) {
@@ -183,23 +188,47 @@ bool compose(std::string& text, std::string& error) {
     const std::size_t from = i > done ? i - 1 : i;   // with the letter a mark may follow
     std::size_t to = i;
     while (to < text.size() && static_cast<uint8_t>(text[to]) >= 0x80) ++to;
-    if (out.empty()) out.reserve(text.size());
-    out.append(text, done, from - done);
+    if (inPlace) {
+      if (kept != done) std::memmove(text.data() + kept, text.data() + done, from - done);
+      kept += from - done;
+    } else {
+      out.append(text, done, from - done);
+    }
     utf8proc_uint8_t* result = nullptr;
     const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + from),
                                 static_cast<utf8proc_ssize_t>(to - from), &result,
                                 static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     if (n < 0) {
-      error = "line " + std::to_string(lineAt(text, i)) + ": the text cannot be composed: " + utf8proc_errmsg(n);
+      // The line as the file has it: the composed text so far and the rest as read.
+      const std::string_view head = inPlace ? std::string_view(text).substr(0, kept) : std::string_view(out);
+      const std::string as = std::string(head) + text.substr(from);
+      error = "line " + std::to_string(lineAt(as, head.size() + (i - from))) +
+              ": the text cannot be composed: " + utf8proc_errmsg(n);
       return false;
     }
     std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(result, &std::free);
-    out.append(reinterpret_cast<const char*>(result), static_cast<std::size_t>(n));
+    const auto length = static_cast<std::size_t>(n);
+    if (inPlace && kept + length > to) {   // it would overwrite what is still to be read
+      out.reserve(text.size() + length);
+      out.assign(text, 0, kept);
+      inPlace = false;
+    }
+    if (inPlace) {
+      std::memcpy(text.data() + kept, result, length);
+      kept += length;
+    } else {
+      out.append(reinterpret_cast<const char*>(result), length);
+    }
     done = i = to;
   }
   if (done == 0) return true;   // all ASCII: nothing to do
-  out.append(text, done, std::string::npos);
-  text.swap(out);
+  if (inPlace) {
+    std::memmove(text.data() + kept, text.data() + done, text.size() - done);
+    text.resize(kept + text.size() - done);
+  } else {
+    out.append(text, done, std::string::npos);
+    text.swap(out);
+  }
   return true;
 }
 
@@ -274,8 +303,9 @@ int cp437Byte(char32_t c) {
 
 }  // namespace
 
-bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std::vector<LineNote>& dropped) {
+bool decodeFile(std::string bytes, std::string& utf8, std::string& error, std::vector<LineNote>& dropped) {
   utf8.clear();
+  const std::string_view raw = bytes;   // until the bytes are taken over as they are
   if (raw.size() >= 2 && (static_cast<uint8_t>(raw[0]) == 0xFF && static_cast<uint8_t>(raw[1]) == 0xFE)) {
     if (!fromUtf16(raw.substr(2), false, utf8, error)) return false;
   } else if (raw.size() >= 2 && static_cast<uint8_t>(raw[0]) == 0xFE && static_cast<uint8_t>(raw[1]) == 0xFF) {
@@ -286,7 +316,8 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
     if (!fromUtf16(raw, true, utf8, error)) return false;
   } else if (raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF") {
     if (!checkUtf8(raw.substr(3), error, "UTF-8")) return false;
-    utf8.assign(raw.substr(3));
+    utf8 = std::move(bytes);
+    utf8.erase(0, 3);
   } else {
     int line = 0;
     const std::string set = charLine(raw, line);
@@ -300,7 +331,7 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
           return false;
         }
       }
-      utf8.assign(raw);
+      utf8 = std::move(bytes);
     } else if (set == "IBMPC") {   // the PC's own code page 437, as old DOS programs wrote it
       for (char c : raw) {
         const auto b = static_cast<uint8_t>(c);
@@ -314,7 +345,7 @@ bool decodeFile(std::string_view raw, std::string& utf8, std::string& error, std
     } else if (isUtf8Name(set) || set.empty()) {
       if (!checkUtf8(raw, error, set.empty() ? "UTF-8 (the header names no character set)" : "UTF-8"))
         return false;
-      utf8.assign(raw);
+      utf8 = std::move(bytes);
     } else {
       error = "line " + std::to_string(line) + ": the character set " + set +
               " is not one KINLEDGER reads (UTF-8, ASCII, ANSEL, IBMPC, ANSI, MACINTOSH, ISO-8859-1, or "

@@ -16,12 +16,13 @@ struct LineNote {
   std::string text;
 };
 
-// The whole file as UTF-8, composed to NFC, without a byte-order mark. The
+// The whole file as UTF-8, composed to NFC, without a byte-order mark; its
+// bytes are taken over, and kept as the text when they need no change. The
 // character set comes from the byte-order mark, else from the header's CHAR
 // line. False with `error` (naming the line) for a set we do not read or
 // bytes that are not valid in it. Bytes that ANSEL leaves undefined are left
 // out and listed in `dropped`.
-bool decodeFile(std::string_view raw, std::string& utf8, std::string& error,
+bool decodeFile(std::string bytes, std::string& utf8, std::string& error,
                 std::vector<LineNote>& dropped);
 
 // UTF-8 text in code page 437. A character the code page lacks becomes its

@@ -1,5 +1,6 @@
 #include "interchange/dates.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace kl::gedcom {
@@ -65,8 +66,8 @@ bool isDay(std::string_view s) {
 }
 
 // [[day] month] year [B.C.], from word `i`; advances `i` past it.
-template <typename Word>
-bool date(const std::vector<Word>& w, std::size_t& i) {
+template <typename Words>
+bool date(const Words& w, std::size_t& i) {
   std::size_t k = i;
   if (k + 2 < w.size() && isDay(w[k]) && isMonth(w[k + 1]) && isYear(w[k + 2])) {
     k += 3;
@@ -104,6 +105,45 @@ std::string aligned(const std::string& s) { return s.size() >= 11 ? s : std::str
 
 }  // namespace
 
+namespace {
+
+// The words of a date, as views: few, so kept in place unless there are
+// many.
+class DateWords {
+ public:
+  explicit DateWords(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      while (i < s.size() && s[i] == ' ') ++i;
+      std::size_t j = i;
+      while (j < s.size() && s[j] != ' ') ++j;
+      if (j > i) add(s.substr(i, j - i));
+      i = j;
+    }
+  }
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  std::string_view operator[](std::size_t k) const { return k < kInPlace ? few_[k] : more_[k - kInPlace]; }
+
+ private:
+  static constexpr std::size_t kInPlace = 16;
+  std::string_view few_[kInPlace];
+  std::vector<std::string_view> more_;
+  std::size_t n_ = 0;
+
+  void add(std::string_view w) {
+    if (n_ < kInPlace) few_[n_] = w;
+    else more_.push_back(w);
+    ++n_;
+  }
+};
+
+// Whether `t` is words with one blank between each and none around them.
+bool singlySpaced(std::string_view t) {
+  return !t.empty() && t.front() != ' ' && t.back() != ' ' && t.find("  ") == std::string_view::npos;
+}
+
+}  // namespace
+
 bool isGedcomDate(std::string_view text) {
   if (text.size() >= 2 && text.front() == '(' && text.back() == ')') return true;
   std::string_view t = text;
@@ -113,8 +153,8 @@ bool isGedcomDate(std::string_view text) {
     t.remove_prefix(close + 1);
     if (!t.empty() && t.front() == ' ') t.remove_prefix(1);
   }
-  const auto w = words<std::string_view>(t);
-  if (w.empty() || joined(w) != t) return false;   // single blanks between words only
+  if (!singlySpaced(t)) return false;   // single blanks between words only
+  const DateWords w(t);
   std::size_t i = 0;
   const std::string_view q = w[0];
   if (q == "ABT" || q == "CAL" || q == "EST" || q == "BEF" || q == "AFT" || q == "TO") {
@@ -138,7 +178,8 @@ bool isGedcomDate(std::string_view text) {
   if (q == "INT") {
     i = 1;
     if (!date(w, i) || i >= w.size()) return false;
-    const std::string rest = joined(std::vector<std::string_view>(w.begin() + static_cast<long>(i), w.end()));
+    // The rest of the words, as written (one blank between each).
+    const std::string_view rest = t.substr(static_cast<std::size_t>(w[i].data() - t.data()));
     return rest.size() >= 2 && rest.front() == '(' && rest.back() == ')';
   }
   return date(w, i) && i == w.size();
@@ -166,6 +207,29 @@ StoredDate dateFromGedcom(std::string_view value) {
       if (name != "GREGORIAN") out.calendar = name.empty() ? "UNKNOWN" : name;
       v.remove_prefix(close + 1);
       while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    }
+  }
+  // Most dates are written as they are stored, but for the days' leading
+  // zeros: in capitals, one blank between words. Such a date needs no
+  // words of its own.
+  if (out.calendar.empty() && singlySpaced(v) &&
+      std::none_of(v.begin(), v.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+    if (!isGedcomDate(v)) {   // free text: kept as written, as far as it fits
+      out.whole = v.size() <= 11;
+      out.text = v.substr(0, 11);
+      return out;
+    }
+    const DateWords w(v);
+    std::string s;
+    s.reserve(11);
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      if (k > 0) s += ' ';
+      if (k + 1 < w.size() && w[k].size() == 1 && isDay(w[k]) && isMonth(w[k + 1])) s += '0';
+      s += w[k];
+    }
+    if (s.size() <= 11) {
+      out.text = aligned(s);
+      return out;
     }
   }
   auto w = words(v);

@@ -1,7 +1,7 @@
 // The database as GEDCOM 5.5.1: cross-references and RIN lines from record
 // numbers, so that our own files come back with the same numbers.
+#include <algorithm>
 #include <charconv>
-#include <set>
 #include <unordered_map>
 
 #include "foundation/data/living.h"
@@ -36,6 +36,11 @@ class Writer {
     if (!xref.empty()) out_.append(xref).append(" ");
     out_.append(tag);
     std::size_t room = kMaxLine - (out_.size() - start) - 1;
+    if (value.size() <= room) {   // most values fit on the line
+      if (!value.empty()) out_.append(" ").append(value);
+      out_ += '\n';
+      return;
+    }
     std::string_view rest = value;
     bool first = true;
     while (first || !rest.empty()) {
@@ -55,9 +60,13 @@ class Writer {
       first = false;
     }
   }
-  // Stored code-page-437 text, "@" doubled.
+  // Stored code-page-437 text, "@" doubled. Most is printable ASCII
+  // without "@", the same in UTF-8 and escaped: written as it is.
   void text(int level, std::string_view tag, std::string_view stored) {
-    line(level, tag, escape(fromCp437(stored)));
+    if (plainAscii(stored, false))
+      line(level, tag, stored);
+    else
+      line(level, tag, escape(fromCp437(stored)));
   }
 
  private:
@@ -75,6 +84,19 @@ std::string clip(const FixedString<N>& f) {
   return f.clip();
 }
 
+// Whether entry `k` of `list` (from `from` on) is the first with its value.
+template <typename List>
+bool firstOf(const List& list, int k, int from) {
+  for (int j = from; j < k; ++j)
+    if (list[j] == list[k]) return false;
+  return true;
+}
+
+std::string number(int n) {
+  char text[16];
+  return std::string(text, std::to_chars(text, text + sizeof text, n).ptr);
+}
+
 std::string ref(char kind, int n) {
   char text[16] = {'@', kind};
   char* end = std::to_chars(text + 2, text + sizeof text - 1, n).ptr;
@@ -90,24 +112,25 @@ struct Exporter {
   std::vector<MarRecord> mar;
   std::vector<bool> kept;         // marriage written
   std::unordered_map<int, std::string> places;
+  std::vector<int> noteSeenBy;    // per note line, the individual whose chain last passed it
+  std::vector<std::string> noteLines;   // an individual's, in slots reused from one to the next
 
   bool liveRin(int rin) const { return rin >= 1 && rin <= static_cast<int>(ind.size()) && live[rin - 1]; }
   bool keptMrin(int m) const { return m >= 1 && m <= static_cast<int>(mar.size()) && kept[m - 1]; }
 
-  std::string place(int n) {
+  const std::string& place(int n) {
     auto it = places.find(n);
-    if (it != places.end()) return it->second;
-    const std::string name = clip(placeName(db, n));
-    places.emplace(n, name);
-    return name;
+    if (it == places.end()) it = places.emplace(n, clip(placeName(db, n))).first;
+    return it->second;
   }
 
   void event(const char* tag, const FixedString<11>& date, int placeNumber) {
     const std::string d = dateToGedcom(date.view());
-    const std::string p = placeNumber != 0 ? place(placeNumber) : std::string();
+    static const std::string none;
+    const std::string& p = placeNumber != 0 ? place(placeNumber) : none;
     if (d.empty() && p.empty()) return;
     w.line(1, tag);
-    if (!d.empty()) w.line(2, "DATE", escape(fromCp437(d)));
+    if (!d.empty()) w.text(2, "DATE", d);
     if (!p.empty()) w.text(2, "PLAC", p);
   }
 
@@ -116,7 +139,7 @@ struct Exporter {
     const std::string t = clip(temple);
     if (d.empty() && t.empty()) return;
     w.line(1, tag);
-    if (!d.empty()) w.line(2, "DATE", escape(fromCp437(d)));
+    if (!d.empty()) w.text(2, "DATE", d);
     if (!t.empty()) w.text(2, "TEMP", t);
     if (keptMrin(family)) w.line(2, "FAMC", ref('F', family));
   }
@@ -147,9 +170,12 @@ struct Exporter {
     const NameParts n = splitName(r.NAME.view());
     std::string name = escape(fromCp437(n.given));
     if (!name.empty()) name += ' ';
-    name += "/" + escape(fromCp437(n.surname)) + "/";
+    name += '/';
+    name += escape(fromCp437(n.surname));
+    name += '/';
     w.line(1, "NAME", name);
-    if (r.SEX == "M" || r.SEX == "F") w.line(1, "SEX", std::string(1, r.SEX[0]));
+    if (r.SEX == "M") w.line(1, "SEX", "M");
+    else if (r.SEX == "F") w.line(1, "SEX", "F");
     event("BIRT", r.BIRTHDATE, r.BIRTHPLACE);
     event("CHR", r.CHRDATE, r.CHRPLACE);
     event("DEAT", r.DEATHDATE, r.DEATHPLACE);
@@ -158,37 +184,44 @@ struct Exporter {
     ordinance("ENDL", r.ENDDATE, r.ENDTEMP, 0);
     ordinance("SLGC", r.SEALDATE, r.SEALTEMP, r.PAR_MRIN);
     if (keptMrin(r.PAR_MRIN)) w.line(1, "FAMC", ref('F', r.PAR_MRIN));
-    std::set<int> seen;
     for (int k = 1; k <= 8; ++k)
-      if (keptMrin(r.MRIN[k]) && seen.insert(r.MRIN[k]).second) w.line(1, "FAMS", ref('F', r.MRIN[k]));
-    w.line(1, "RIN", std::to_string(rin));
+      if (keptMrin(r.MRIN[k]) && firstOf(r.MRIN, k, 1)) w.line(1, "FAMS", ref('F', r.MRIN[k]));
+    w.line(1, "RIN", number(rin));
     notes(rin, r.HISTORY);
   }
 
   // The note chain, at most as long as the file, blank lines at its end left off.
   void notes(int rin, int first) {
-    std::vector<std::string> lines;
-    std::set<int> seen;
+    std::size_t lines = 0;
     const int count = db.HISTORY.records();
-    for (int n = first; n >= 1 && n <= count && seen.insert(n).second;) {
+    if (noteSeenBy.size() != static_cast<std::size_t>(count) + 1) noteSeenBy.assign(static_cast<std::size_t>(count) + 1, 0);
+    const auto unseen = [&](int n) {   // each individual's chain is followed once
+      int& by = noteSeenBy[static_cast<std::size_t>(n)];
+      if (by == rin) return false;
+      by = rin;
+      return true;
+    };
+    for (int n = first; n >= 1 && n <= count && unseen(n);) {
       if (!db.HISTORY.get(n) || db.HIS.INDIV != rin) break;
-      lines.push_back(clip(db.HIS.NOTE));
+      std::string_view note = db.HIS.NOTE.view();
+      while (!note.empty() && note.back() == ' ') note.remove_suffix(1);
+      if (lines == noteLines.size()) noteLines.emplace_back();
+      noteLines[lines++].assign(note);
       n = db.HIS.NEXTPTR;
     }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    for (std::size_t k = 0; k < lines.size(); ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", lines[k]);
+    while (lines > 0 && noteLines[lines - 1].empty()) --lines;
+    for (std::size_t k = 0; k < lines; ++k) w.text(k == 0 ? 1 : 2, k == 0 ? "NOTE" : "CONT", noteLines[k]);
   }
 
   void family(int mrin, const MarRecord& m) {
     w.line(0, "FAM", {}, ref('F', mrin));
     if (liveRin(m.HUSBAND)) w.line(1, "HUSB", ref('I', m.HUSBAND));
     if (liveRin(m.WIFE) && m.WIFE != m.HUSBAND) w.line(1, "WIFE", ref('I', m.WIFE));
-    std::set<int> seen;
     for (int k = 1; k <= 20; ++k)
-      if (liveRin(m.CHILD[k]) && seen.insert(m.CHILD[k]).second) w.line(1, "CHIL", ref('I', m.CHILD[k]));
+      if (liveRin(m.CHILD[k]) && firstOf(m.CHILD, k, 1)) w.line(1, "CHIL", ref('I', m.CHILD[k]));
     event("MARR", m.MARDATE, m.MARPLACE);
     ordinance("SLGS", m.SEALDATE, m.SEALPLACE, 0);
-    w.line(1, "RIN", std::to_string(mrin));
+    w.line(1, "RIN", number(mrin));
   }
 };
 
@@ -243,7 +276,7 @@ void hideLiving(Database& db, const ExportOptions& options, std::vector<IndRecor
 std::string writeGedcom(Database& db, const Date& today, Counts& counts, Progress* progress,
                         const ExportOptions& options) {
   std::string out;
-  Exporter e{db, Writer(out), {}, {}, {}, {}, {}};
+  Exporter e{db, Writer(out), {}, {}, {}, {}, {}, {}, {}};
   const int inds = db.INDIVID.records(), mars = db.MARRIAGE.records();
   out.reserve(static_cast<std::size_t>(inds) * 300 + static_cast<std::size_t>(mars) * 120 + 1024);
   for (int rin = 1; rin <= inds; ++rin) {

@@ -1,6 +1,7 @@
 // GEDCOM 5.5.1 export and import of the family database.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,20 @@ inline constexpr int kLossKinds = static_cast<int>(LossKind::kRoutine) + 1;
 
 struct Loss {
   LossKind kind;
-  int line;            // in the file, from 1
-  std::string text;    // "Line 12, individual @I1@ (Ann Smith): ..."
+  int line;                 // in the file, from 1
+  std::string_view text;    // "Line 12, individual @I1@ (Ann Smith): ...", in the plan's lossTexts
+};
+
+// Texts kept in blocks that never move, so that views of them stay good as
+// more are added: one allocation for many short texts, none wasted on each.
+class TextBlocks {
+ public:
+  std::string_view keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* current_ = nullptr;   // the block short texts go into
+  std::size_t used_ = 0, room_ = 0;
 };
 
 // Everything an import will write, record by record and numbered, with what
@@ -72,6 +85,7 @@ struct ImportPlan {
   bool hasUser = false;
   UsrRecord user;
   std::vector<Loss> losses;             // in the file's order
+  TextBlocks lossTexts;                 // what the losses' texts are kept in
   Counts counts;
 };
 

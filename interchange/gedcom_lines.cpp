@@ -11,14 +11,14 @@ std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 }  // namespace
 
 int Tree::child(int i, std::string_view tag) const {
-  for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling)
+  for (int c = firstChild(i); c >= 0; c = at(c).nextSibling)
     if (at(c).tag() == tag) return c;
   return -1;
 }
 
 int Tree::below(int i) const {
   int n = 0;
-  for (int c = at(i).firstChild; c >= 0; c = at(c).nextSibling) n += 1 + below(c);
+  for (int c = firstChild(i); c >= 0; c = at(c).nextSibling) n += 1 + below(c);
   return n;
 }
 
@@ -26,13 +26,13 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
   tree.text = std::move(text);
   tree.lines.clear();
   tree.records.clear();
+  tree.blankLines.clear();
   const std::string_view all = tree.text;
   if (ends == 0)   // room for every line at once
     for (std::size_t at = 0; (at = lineEnd(all, at)) < all.size(); ++at) ++ends;
   tree.lines.reserve(ends + 1);
   std::vector<int> open;       // the open line at each level
-  std::vector<int> lastChild;  // per line: its last child so far
-  lastChild.reserve(tree.lines.capacity());
+  std::vector<int> lastChild;  // of each open line, its last child so far
   int number = 0;
   std::size_t pos = 0;
   bool trailer = false;
@@ -51,7 +51,9 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
       return false;
     }
     Line l;
-    l.number = number;
+    const int blanks = number - 1 - static_cast<int>(tree.lines.size());
+    if (blanks != (tree.blankLines.empty() ? 0 : tree.blankLines.back().blanks))
+      tree.blankLines.push_back({static_cast<int>(tree.lines.size()), blanks});
     std::size_t k = 0;
     while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
     if (k == 0 || k > 2 || k >= s.size() || !isBlank(s[k])) {
@@ -80,15 +82,15 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
       return false;
     }
     const std::size_t tagAt = static_cast<std::size_t>(s.data() - l.start);
-    const std::size_t valueAt = t < s.size() ? tagAt + t + 1 : tagAt + t;   // exactly one delimiter
+    const std::size_t delimited = t < s.size() ? tagAt + t + 1 : tagAt + t;   // exactly one delimiter
     const std::size_t valueLength = t < s.size() ? s.size() - t - 1 : 0;
-    if (valueAt > UINT16_MAX || valueLength > UINT32_MAX) {
+    const std::size_t valueAt = valueLength > 0 ? delimited : tagAt + t;
+    if (delimited > UINT16_MAX || valueLength > UINT32_MAX) {
       error = at(number) + "a cross-reference or tag longer than a GEDCOM line can be";
       return false;
     }
     l.xrefLength = static_cast<uint16_t>(xref);
     l.tagAt = static_cast<uint16_t>(tagAt);
-    l.tagLength = static_cast<uint16_t>(t);
     l.valueAt = static_cast<uint16_t>(valueAt);
     l.valueLength = static_cast<uint32_t>(valueLength);
 
@@ -103,21 +105,19 @@ bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t end
       return false;
     }
     open.resize(static_cast<std::size_t>(l.level));
+    lastChild.resize(open.size());
     const int index = static_cast<int>(tree.lines.size());
     if (l.level > 0) {
-      const auto p = static_cast<std::size_t>(open.back());
-      if (lastChild[p] >= 0)
-        tree.lines[static_cast<std::size_t>(lastChild[p])].nextSibling = index;
-      else
-        tree.lines[p].firstChild = index;
-      lastChild[p] = index;
+      int& last = lastChild.back();   // the first child is the next line: the tree tells it
+      if (last >= 0) tree.lines[static_cast<std::size_t>(last)].nextSibling = index;
+      last = index;
     } else {
       tree.records.push_back(index);
       if (l.tag() == "TRLR") trailer = true;
     }
     tree.lines.push_back(l);
-    lastChild.push_back(-1);
     open.push_back(index);
+    lastChild.push_back(-1);
   }
   if (!trailer) {
     error = at(number) + "the file ends without its last line (0 TRLR): it may have been cut off";
@@ -155,13 +155,11 @@ std::string escape(std::string_view text) {
   return out;
 }
 
-std::string fullText(const Tree& tree, int i) {
-  std::size_t size = tree.at(i).value().size();
-  for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) size += 1 + tree.at(c).value().size();
-  std::string out;
-  out.reserve(size);
+namespace {
+
+void appendFullText(std::string& out, const Tree& tree, int i) {
   appendUnescaped(out, tree.at(i).value());
-  for (int c = tree.at(i).firstChild; c >= 0; c = tree.at(c).nextSibling) {
+  for (int c = tree.firstChild(i); c >= 0; c = tree.at(c).nextSibling) {
     if (tree.at(c).tag() == "CONC") {
       appendUnescaped(out, tree.at(c).value());
     } else if (tree.at(c).tag() == "CONT") {
@@ -169,7 +167,28 @@ std::string fullText(const Tree& tree, int i) {
       appendUnescaped(out, tree.at(c).value());
     }
   }
+}
+
+}  // namespace
+
+std::string fullText(const Tree& tree, int i) {
+  std::size_t size = tree.at(i).value().size();
+  for (int c = tree.firstChild(i); c >= 0; c = tree.at(c).nextSibling) size += 1 + tree.at(c).value().size();
+  std::string out;
+  out.reserve(size);
+  appendFullText(out, tree, i);
   return out;
+}
+
+std::string_view fullText(const Tree& tree, int i, std::string& scratch) {
+  const std::string_view value = tree.at(i).value();
+  bool whole = value.find("@@") == std::string_view::npos;
+  for (int c = tree.firstChild(i); whole && c >= 0; c = tree.at(c).nextSibling)
+    whole = tree.at(c).tag() != "CONC" && tree.at(c).tag() != "CONT";
+  if (whole) return value;
+  scratch.clear();
+  appendFullText(scratch, tree, i);
+  return scratch;
 }
 
 }  // namespace kl::gedcom

@@ -2,6 +2,7 @@
 // and the line number each came from. Parsing only; no meaning attached.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,19 +12,21 @@
 
 namespace kl::gedcom {
 
-// Compact, since a file has a line for every 20 bytes or so: the texts are
-// offsets from the line's start in the tree's text.
+// Compact (24 bytes), since a file has a line for every 20 bytes or so: the
+// texts are offsets from the line's start in the tree's text. The tag ends
+// one delimiter before the value, or at the value's place when it is empty.
+// The line number and the first child are the tree's to tell.
 struct Line {
   const char* start = nullptr;   // the cross-reference, else the tag
   uint32_t valueLength = 0;
-  uint16_t xrefLength = 0, tagAt = 0, tagLength = 0, valueAt = 0;
+  uint16_t xrefLength = 0, tagAt = 0, valueAt = 0;
   int16_t level = 0;
-  int number = 0;                // line number in the file, from 1
-  int firstChild = -1;
   int nextSibling = -1;
 
   std::string_view xref() const { return {start, xrefLength}; }   // "@I1@" or empty
-  std::string_view tag() const { return {start + tagAt, tagLength}; }
+  std::string_view tag() const {
+    return {start + tagAt, static_cast<std::size_t>(valueAt - tagAt - (valueLength > 0 ? 1 : 0))};
+  }
   std::string_view value() const { return {start + valueAt, valueLength}; }   // "@@" not yet undone
 };
 
@@ -32,8 +35,25 @@ struct Tree {
   std::string text;
   std::vector<Line> lines;
   std::vector<int> records;  // the level-0 lines, in file order
+  // Where blank lines were passed over: from line `first` on, `blanks` of
+  // them lie before. Most files have none.
+  struct Blanks {
+    int first, blanks;
+  };
+  std::vector<Blanks> blankLines;
 
   const Line& at(int i) const { return lines[static_cast<std::size_t>(i)]; }
+  // The line number of `i` in the file, from 1.
+  int number(int i) const {
+    auto after = std::upper_bound(blankLines.begin(), blankLines.end(), i,
+                                  [](int k, const Blanks& b) { return k < b.first; });
+    return i + 1 + (after == blankLines.begin() ? 0 : std::prev(after)->blanks);
+  }
+  // The first child of `i`, which can only be the next line; -1 when none.
+  int firstChild(int i) const {
+    const auto next = static_cast<std::size_t>(i) + 1;
+    return next < lines.size() && lines[next].level == at(i).level + 1 ? i + 1 : -1;
+  }
   // The first child of `i` with `tag`; -1 when none.
   int child(int i, std::string_view tag) const;
   // How many lines lie below `i`, at any depth.
@@ -70,6 +90,27 @@ inline std::size_t lineEnd(std::string_view text, std::size_t from) {
   return from;
 }
 
+// Whether every byte of `s` is printable ASCII (0x20 to 0x7E), and none is
+// "@" unless `at` allows it: such text is the same in code page 437 and
+// UTF-8, and needs no escaping when it has no "@". Eight bytes at a time.
+inline bool plainAscii(std::string_view s, bool at = true) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  auto plain = [&](uint64_t w) {   // bytes below 0x80 first, so that the borrow test holds
+    return (w & kHighs) == 0 && ((w - kOnes * 0x20) & kHighs) == 0 && zeros(w ^ (kOnes * 0x7F)) == 0 &&
+           (at || zeros(w ^ (kOnes * '@')) == 0);
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (!plain(w)) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (s[i] < 0x20 || s[i] == 0x7F || (!at && s[i] == '@')) return false;
+  return true;
+}
+
 // A text value with "@@" turned back into "@".
 std::string unescape(std::string_view value);
 // A text value with each "@" doubled, for writing.
@@ -77,5 +118,8 @@ std::string escape(std::string_view text);
 // The text of a line and its CONC and CONT lines: CONC joins, CONT starts a
 // new line ("\n").
 std::string fullText(const Tree& tree, int i);
+// The same text, as the line's own value when it is all of it (no CONC or
+// CONT line, no "@@"), else built in `scratch`; valid until `scratch` changes.
+std::string_view fullText(const Tree& tree, int i, std::string& scratch);
 
 }  // namespace kl::gedcom

@@ -2,6 +2,8 @@
 // resolved, before a single record is written; whatever does not fit our
 // records is listed in plain words.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -65,29 +67,56 @@ std::string_view wordsOf(std::string_view tag) {
   return it == words.end() ? std::string_view() : it->second;
 }
 
-std::string tagWords(std::string_view tag) {
+void appendTagWords(std::string& out, std::string_view tag) {
   const std::string_view w = wordsOf(tag);
+  if (w.empty()) out.append("tag ").append(tag);
+  else out.append(w).append(" (").append(tag).append(")");
+}
+
+std::string tagWords(std::string_view tag) {
   std::string out;
-  out.reserve(w.size() + tag.size() + 4);
-  if (w.empty()) return out.append("tag ").append(tag);
-  return out.append(w).append(" (").append(tag).append(")");
+  appendTagWords(out, tag);
+  return out;
 }
 
 // `s` in quotes, cut after 80 bytes (at a character's start) with "...".
-std::string quoted(std::string_view s) {
+void appendQuoted(std::string& out, std::string_view s) {
   constexpr std::size_t kShown = 80;
   std::size_t n = s.size();
   if (n > kShown) {
     n = kShown;
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   }
-  std::string out;
-  out.reserve(n + 5);
   out += '"';
   out.append(s.data(), n);
   if (n < s.size()) out += "...";
   out += '"';
+}
+
+std::string quoted(std::string_view s) {
+  std::string out;
+  out.reserve(std::min<std::size_t>(s.size(), 80) + 5);
+  appendQuoted(out, s);
   return out;
+}
+
+// Code page 437 bytes as UTF-8, added to `out`; printable ASCII is the same in both.
+void appendUtf8(std::string& out, std::string_view cp437) {
+  if (plainAscii(cp437)) out.append(cp437);
+  else out.append(fromCp437(cp437));
+}
+
+void appendNumber(std::string& out, long n) {
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
+// `utf8` in code page 437: itself when it is all printable ASCII (most text
+// is), else converted into `scratch`.
+std::string_view cp437View(std::string_view utf8, std::string& scratch, bool& changed) {
+  if (plainAscii(utf8)) return utf8;
+  scratch = toCp437(utf8, changed);
+  return scratch;
 }
 
 std::string plural(long n, const char* one, const char* many) {
@@ -101,20 +130,21 @@ std::string utf8Of(const FixedString<N>& f) {
 
 struct Person {
   int line = -1;                  // the INDI line
+  int numberLine = -1;            // the line of its record number, if any
   std::string who;                // "@I1@ William Clinton", for the report
   std::string plain;              // the name in plain words, for routine descriptions
-  IndRecord rec;
+  IndRecord* rec = nullptr;       // its place in the plan
   std::vector<std::pair<int, int>> famc, fams;   // (family, line)
   int sealFamily = -1, sealLine = 0;
-  std::vector<std::string> noteLines;
   int parents = -1;               // the family kept as parents
   std::vector<int> own;           // own families, in order
 };
 
 struct Family {
   int line = -1;
+  int numberLine = -1;            // the line of its record number, if any
   std::string who;
-  MarRecord rec;
+  MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
   std::vector<std::pair<int, int>> children;     // (person, line)
   std::vector<int> kept;          // children kept, in order
@@ -131,6 +161,7 @@ class Importer {
   bool run(std::string& error) {
     if (!index(error)) return false;
     number();
+    allot();
     for (std::size_t i = 0; i < people_.size(); ++i) readPerson(static_cast<int>(i));
     for (std::size_t f = 0; f < families_.size(); ++f) readFamily(static_cast<int>(f));
     linkPartners();
@@ -138,7 +169,7 @@ class Importer {
     readSubmitter();
     others();
     assemble();
-    std::stable_sort(losses_.begin(), losses_.end(), [](const Loss& a, const Loss& b) { return a.line < b.line; });
+    sortByLine(losses_);
     if (plan_.losses.empty()) {
       plan_.losses.swap(losses_);
     } else {
@@ -159,16 +190,66 @@ class Importer {
   int head_ = -1;
   std::vector<int> rin_, mrin_;
   bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
-  std::map<std::string, int> placeNumber_;
+  // Hashes and compares a string_view as well as a string, so that lookups
+  // build no key.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, int, TextHash, std::equal_to<>> placeNumber_;
   std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
-  std::vector<std::string_view> tagsSeen_;
+  // A tag seen, with its first eight bytes as a number: most tags are told
+  // apart by that alone, without comparing their bytes.
+  struct SeenTag {
+    uint64_t head;
+    std::string_view tag;
+    bool operator==(const SeenTag& o) const {
+      return head == o.head && tag.size() == o.tag.size() && (tag.size() <= 8 || tag == o.tag);
+    }
+  };
+  static SeenTag seenTag(std::string_view tag) {
+    uint64_t head = 0;
+    std::memcpy(&head, tag.data(), std::min<std::size_t>(tag.size(), 8));
+    return {head, tag};
+  }
+  std::vector<SeenTag> tagsSeen_;
   std::unordered_set<std::string_view> tagSet_;
+  std::string lossText_, notKeptText_, fieldText_, fieldCp437_, noteText_, utf8Text_;   // scratch buffers, reused
+  std::vector<std::string> noteSlots_;
+  std::size_t noteLines_ = 0;   // of noteSlots_, in use
 
   const Line& L(int i) const { return t_.at(i); }
 
+  // Losses in the order of their lines, those of one line as they came: the
+  // order is worked out on keys and the losses moved along its cycles, so
+  // that no second list of them is made.
+  static void sortByLine(std::vector<Loss>& losses) {
+    const auto byLine = [](const Loss& a, const Loss& b) { return a.line < b.line; };
+    if (std::is_sorted(losses.begin(), losses.end(), byLine)) return;
+    const std::size_t n = losses.size();
+    std::vector<uint64_t> keys(n);   // line, then place as it came
+    for (std::size_t k = 0; k < n; ++k)
+      keys[k] = static_cast<uint64_t>(static_cast<uint32_t>(losses[k].line)) << 32 | k;
+    std::sort(keys.begin(), keys.end());
+    std::vector<bool> placed(n);
+    for (std::size_t start = 0; start < n; ++start) {
+      if (placed[start]) continue;
+      Loss held = std::move(losses[start]);
+      std::size_t at = start;
+      for (;;) {
+        placed[at] = true;
+        const auto from = static_cast<std::size_t>(keys[at] & 0xFFFFFFFFu);
+        if (from == start) break;
+        losses[at] = std::move(losses[from]);
+        at = from;
+      }
+      losses[at] = std::move(held);
+    }
+  }
+
   void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
-    add(kind, L(line).number, who, ": ", what);
+    add(kind, t_.number(line), who, ": ", what);
   }
   void told(LossKind kind, int number, std::string_view text) { add(kind, number, text, {}, {}); }
   // Whether `tag` is new among the tags of the record read now (see
@@ -176,9 +257,11 @@ class Importer {
   // past 32 of them, a hash set keeps a strange file from costing their square.
   bool firstOf(std::string_view tag) {
     if (tagsSeen_.size() < 32) {
-      if (std::find(tagsSeen_.begin(), tagsSeen_.end(), tag) != tagsSeen_.end()) return false;
-      tagsSeen_.push_back(tag);
-      if (tagsSeen_.size() == 32) tagSet_.insert(tagsSeen_.begin(), tagsSeen_.end());
+      const SeenTag seen = seenTag(tag);
+      if (std::find(tagsSeen_.begin(), tagsSeen_.end(), seen) != tagsSeen_.end()) return false;
+      tagsSeen_.push_back(seen);
+      if (tagsSeen_.size() == 32)
+        for (const SeenTag& t : tagsSeen_) tagSet_.insert(t.tag);
       return true;
     }
     return tagSet_.insert(tag).second;
@@ -189,29 +272,51 @@ class Importer {
   }
   // "Line N, " and the texts, built in one piece.
   void add(LossKind kind, int number, std::string_view a, std::string_view b, std::string_view c) {
-    const std::string n = std::to_string(number);
-    std::string s;
-    s.reserve(7 + n.size() + a.size() + b.size() + c.size());
-    s.append("Line ").append(n).append(", ").append(a).append(b).append(c);
-    losses_.push_back({kind, number, std::move(s)});
+    std::string& s = startLoss(number);
+    s.append(a).append(b).append(c);
+    keepLoss(kind, number);
+  }
+  // A loss's text is built in one buffer ("Line N, " first) and kept at its
+  // own size.
+  std::string& startLoss(int number) {
+    lossText_.assign("Line ");
+    appendNumber(lossText_, number);
+    lossText_.append(", ");
+    return lossText_;
+  }
+  void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, plan_.lossTexts.keep(lossText_)}); }
+  // Code page 437 text as UTF-8: itself when it is printable ASCII, else
+  // converted into a scratch buffer (valid until the next call).
+  std::string_view asUtf8(std::string_view cp437) {
+    if (plainAscii(cp437)) return cp437;
+    utf8Text_ = fromCp437(cp437);
+    return utf8Text_;
   }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
   void notKept(int line, const std::string& who, std::string_view event = {}) {
     const Line& l = L(line);
-    const std::string v = fullText(t_, line);
-    std::string what = tagWords(l.tag());
-    what.reserve(what.size() + 64 + std::min<std::size_t>(v.size(), 90));
-    if (!v.empty()) what.append(" ").append(quoted(v));
+    const std::string_view v = fullText(t_, line, notKeptText_);
     int below = 0;
-    for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") below += 1 + t_.below(c);
-    if (below > 0) what.append(" with ").append(plural(below, "line", "lines")).append(" below it");
     const LossKind kind = l.tag() == "SOUR"                                            ? LossKind::kSourceDropped
                           : l.tag() == "TYPE" && below == 0 && routine(event, v) ? LossKind::kRoutine
                                                                                   : LossKind::kLineDropped;
-    what.append(" is not kept");
-    lose(kind, line, who, what);
+    std::string& s = startLoss(t_.number(line));
+    s.append(who).append(": ");
+    appendTagWords(s, l.tag());
+    if (!v.empty()) {
+      s += ' ';
+      appendQuoted(s, v);
+    }
+    if (below > 0) {
+      s.append(" with ");
+      appendNumber(s, below);
+      s.append(below == 1 ? " line below it" : " lines below it");
+    }
+    s.append(" is not kept");
+    keepLoss(kind, t_.number(line));
   }
 
   // Letters and digits of `s` in lower case, any other run of characters
@@ -247,19 +352,24 @@ class Importer {
 
   // Text for a record field: code page 437, cut to `n`, each change listed.
   template <std::size_t N>
-  void text(FixedString<N>& field, const std::string& utf8, int line, const std::string& who, const char* what,
+  void text(FixedString<N>& field, std::string_view utf8, int line, const std::string& who, const char* what,
             LossKind cut = LossKind::kTextCut) {
     bool changed = false;
-    std::string s = toCp437(utf8, changed);
+    std::string_view s = cp437View(utf8, fieldCp437_, changed);
     if (changed)
       lose(LossKind::kLettersReplaced, line, who,
            std::string("the ") + what + " " + quoted(utf8) + " has characters that code page 437 lacks; kept as " +
                quoted(fromCp437(s)));
     if (s.size() > N) {
-      lose(cut, line, who,
-           std::string("the ") + what + " " + quoted(fromCp437(s)) + " is longer than " + std::to_string(N) +
-               " characters; kept as " + quoted(fromCp437(s.substr(0, N))));
-      s.resize(N);
+      std::string& m = startLoss(t_.number(line));
+      m.append(who).append(": the ").append(what).append(" ");
+      appendQuoted(m, asUtf8(s));
+      m.append(" is longer than ");
+      appendNumber(m, static_cast<long>(N));
+      m.append(" characters; kept as ");
+      appendQuoted(m, asUtf8(s.substr(0, N)));
+      keepLoss(cut, t_.number(line));
+      s = s.substr(0, N);
     }
     field = s;
   }
@@ -296,7 +406,7 @@ class Importer {
                         : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
                                             : r;
       if (!map->emplace(l.xref(), value).second) {
-        error = "line " + std::to_string(l.number) + ": the cross-reference " + std::string(l.xref()) +
+        error = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
                 " names two records";
         return false;
       }
@@ -307,12 +417,12 @@ class Importer {
   // Record numbers: the file's RIN lines when every record has a distinct
   // one that fits (our own export), else the order of the file.
   template <typename Rec>
-  std::vector<int> numbers(const std::vector<Rec>& recs, const char* what) {
+  std::vector<int> numbers(std::vector<Rec>& recs, const char* what) {
     std::vector<int> out;
     std::set<int> seen;
     bool any = false, all = true;
-    for (const Rec& r : recs) {
-      const int c = rinLine(r.line);
+    for (Rec& r : recs) {
+      const int c = r.numberLine = rinLine(r.line);
       int n = 0;
       if (c >= 0) {
         any = true;
@@ -329,7 +439,7 @@ class Importer {
     }
     for (std::size_t k = 0; k < out.size(); ++k) out[k] = static_cast<int>(k) + 1;
     if (any)
-      told(LossKind::kFileNote, L(recs.front().line).number,
+      told(LossKind::kFileNote, t_.number(recs.front().line),
                            std::string("the file's record numbers (RIN) of ") + what +
                                " are not all distinct numbers up to 32767; the records are numbered in file order");
     return out;
@@ -338,7 +448,7 @@ class Importer {
   // The line that carries a record's number: RIN, or the fact of type RIN
   // that Gramps makes of it. -1 when none.
   int rinLine(int record) const {
-    for (int c = L(record).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(record); c >= 0; c = L(c).nextSibling) {
       if (L(c).tag() == "RIN") return c;
       if (L(c).tag() == "FACT") {
         const int type = t_.child(c, "TYPE");
@@ -374,9 +484,9 @@ class Importer {
 
   int place(int line, const std::string& who) {
     PlaRecord p;
-    text(p.NAME, fullText(t_, line), line, who, "place", LossKind::kPlaceCut);
+    text(p.NAME, fullText(t_, line, fieldText_), line, who, "place", LossKind::kPlaceCut);
     if (p.NAME.blank()) return 0;
-    const std::string key = p.NAME.str();
+    const std::string_view key = p.NAME.view();
     const auto it = placeNumber_.find(key);
     if (it != placeNumber_.end()) return it->second;
     if (static_cast<long>(plan_.places.size()) >= kMaxRecords) {
@@ -385,14 +495,14 @@ class Importer {
     }
     plan_.places.push_back(p);
     const int n = static_cast<int>(plan_.places.size());
-    placeNumber_.emplace(key, n);
+    placeNumber_.emplace(std::string(key), n);
     return n;
   }
 
   void date(FixedString<11>& field, int line, const std::string& who) {
-    const std::string value = fullText(t_, line);
+    const std::string_view value = fullText(t_, line, fieldText_);
     bool changed = false;
-    const std::string cp = toCp437(value, changed);
+    const std::string_view cp = cp437View(value, fieldCp437_, changed);
     const StoredDate d = dateFromGedcom(cp);
     field = d.text;
     auto kept = [&] { return quoted(fromCp437(field.clip())); };
@@ -404,28 +514,28 @@ class Importer {
     else if (changed)
       lose(LossKind::kLettersReplaced, line, who,
            "the date " + quoted(value) + " has characters that code page 437 lacks; kept as " + kept());
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling)
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, who);
   }
 
   // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
   void event(int line, const std::string& who, FixedString<11>& dateField, Short& placeField) {
     bool any = false;
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
         any = true;
       } else if (l.tag() == "PLAC" && placeField == 0) {
         placeField = place(c, who);
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         any = true;
       } else {
         notKept(c, who, L(line).tag());
       }
     }
-    const std::string v(L(line).value());
+    const std::string_view v = L(line).value();
     if (!v.empty() && v != "Y")
       lose(routine(L(line).tag(), v) ? LossKind::kRoutine : LossKind::kLineDropped, line, who,
            "the text " + quoted(v) + " of the " + tagWords(L(line).tag()) + " is not kept");
@@ -436,7 +546,7 @@ class Importer {
   // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
   void ordinance(int line, const std::string& who, FixedString<11>& dateField, FixedString<3>& temple,
                  Person* sealed) {
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       if (l.tag() == "DATE" && dateField.blank()) {
         date(dateField, c, who);
@@ -468,7 +578,7 @@ class Importer {
 
   // The lines of a note, CONC joined and CONT kept, each cut into lines of 70.
   void noteText(int line, Person& p) {
-    std::string all;
+    std::string_view all;
     const Line& l = L(line);
     if (!l.value().empty() && l.value().front() == '@' && l.value().back() == '@' && l.value().size() > 2 &&
         l.value()[1] != '@') {
@@ -478,24 +588,24 @@ class Importer {
         return;
       }
       notesUsed_.insert(it->second);
-      all = fullText(t_, it->second);
-      for (int c = L(it->second).firstChild; c >= 0; c = L(c).nextSibling)
+      all = fullText(t_, it->second, noteText_);
+      for (int c = t_.firstChild(it->second); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
     } else {
-      all = fullText(t_, line);
+      all = fullText(t_, line, noteText_);
     }
-    for (int c = l.firstChild; c >= 0; c = L(c).nextSibling)
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling)
       if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who);
     std::size_t at = 0;
     while (at <= all.size()) {
       std::size_t end = all.find('\n', at);
       if (end == std::string::npos) end = all.size();
       bool changed = false;
-      std::string s = toCp437(all.substr(at, end - at), changed);
+      std::string_view s = cp437View(all.substr(at, end - at), fieldCp437_, changed);
       if (changed)
         lose(LossKind::kLettersReplaced, line, p.who, "the note line " + quoted(all.substr(at, end - at)) +
                               " has characters that code page 437 lacks; kept as " + quoted(fromCp437(s)));
-      while (!s.empty() && s.back() == ' ') s.pop_back();
+      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
       // Lines of 70, broken at a blank where one is near; a view moves
       // along the text, so a long line costs its length once.
       std::string_view rest = s;
@@ -508,13 +618,42 @@ class Importer {
         const bool atBlank = n < rest.size() && rest[n] == ' ';
         std::string_view piece = rest.substr(0, n);
         while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-        p.noteLines.emplace_back(piece);
+        addNoteLine(piece);
         rest.remove_prefix(n);
         while (atBlank && !rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
       } while (!rest.empty());
       at = end + 1;
     }
-    while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
+    dropBlankNoteLines();
+  }
+
+  // The note lines of the individual read now, in slots kept from one
+  // individual to the next so that their room is reused.
+  void addNoteLine(std::string_view piece) {
+    if (noteLines_ == noteSlots_.size()) noteSlots_.emplace_back();
+    noteSlots_[noteLines_++].assign(piece);
+  }
+  void dropBlankNoteLines() {
+    while (noteLines_ > 0 && noteSlots_[noteLines_ - 1].empty()) --noteLines_;
+  }
+
+  // The individual's note lines into the plan, chained from the record.
+  void keepNotes(const Person& p, int rin) {
+    int previous = 0;
+    for (std::size_t k = 0; k < noteLines_; ++k) {
+      if (static_cast<long>(plan_.notes.size()) >= kMaxRecords) {
+        lose(LossKind::kNoteCut, p.line, p.who, "the notes from " + quoted(fromCp437(noteSlots_[k])) + " on are left out: the notes file is full");
+        break;
+      }
+      HisRecord h;
+      h.INDIV = rin;
+      h.NOTE = noteSlots_[k];
+      plan_.notes.push_back(h);
+      const int n = static_cast<int>(plan_.notes.size());
+      if (previous == 0) p.rec->HISTORY = n;
+      else plan_.notes[static_cast<std::size_t>(previous - 1)].NEXTPTR = n;
+      previous = n;
+    }
   }
 
   void name(int line, Person& p) {
@@ -536,7 +675,7 @@ class Importer {
     }
     given = trim(given);
     surname = trim(surname);
-    for (int c = L(line).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       if (l.tag() == "GIVN" && given.empty()) given = trim(unescape(l.value()));
       else if (l.tag() == "SURN" && surname.empty()) surname = trim(unescape(l.value()));
@@ -580,9 +719,9 @@ class Importer {
     if (!cut.empty())
       lose(LossKind::kNameCut, line, p.who,
            "the name " + quoted(v) + " does not fit in the 32 characters of a name; kept as " + shown + ": " + cut);
-    p.rec.NAME = stored;
-    if (p.rec.NAME == DELETED_NAME) {   // that would make the record a free one
-      p.rec.NAME = "?^@";
+    p.rec->NAME = stored;
+    if (p.rec->NAME == DELETED_NAME) {   // that would make the record a free one
+      p.rec->NAME = "?^@";
       lose(LossKind::kNameChanged, line, p.who, "the name " + quoted(v) + " is the mark of a deleted record; kept as \"@ ?\"");
     }
   }
@@ -594,6 +733,7 @@ class Importer {
 
   void readPerson(int i) {
     Person& p = people_[static_cast<std::size_t>(i)];
+    noteLines_ = 0;
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
     p.who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
@@ -604,10 +744,10 @@ class Importer {
       p.plain = plainWords(n);
     }
     subjects_.assign(1, p.plain);
-    const int numberLine = rinLine(p.line);
+    const int numberLine = p.numberLine;
     bool named = false, sexed = false;
     clearTags();
-    for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(p.line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const std::string_view tag = l.tag();
       const bool first = firstOf(tag);
@@ -620,26 +760,26 @@ class Importer {
         }
       } else if (tag == "SEX" && !sexed) {
         sexed = true;
-        if (l.value() == "M" || l.value() == "F") p.rec.SEX = std::string(l.value());
+        if (l.value() == "M" || l.value() == "F") p.rec->SEX = std::string(l.value());
         else if (!l.value().empty() && l.value() != "U") notKept(c, p.who);
       } else if (tag == "BIRT" && first) {
-        event(c, p.who, p.rec.BIRTHDATE, p.rec.BIRTHPLACE);
+        event(c, p.who, p.rec->BIRTHDATE, p.rec->BIRTHPLACE);
       } else if (tag == "CHR" && first) {
-        event(c, p.who, p.rec.CHRDATE, p.rec.CHRPLACE);
+        event(c, p.who, p.rec->CHRDATE, p.rec->CHRPLACE);
       } else if (tag == "DEAT" && first) {
-        event(c, p.who, p.rec.DEATHDATE, p.rec.DEATHPLACE);
+        event(c, p.who, p.rec->DEATHDATE, p.rec->DEATHPLACE);
       } else if (tag == "BURI" && first) {
-        event(c, p.who, p.rec.BURDATE, p.rec.BURPLACE);
+        event(c, p.who, p.rec->BURDATE, p.rec->BURPLACE);
       } else if (tag == "BAPL" && first) {
-        ordinance(c, p.who, p.rec.BAPDATE, p.rec.BAPTEMP, nullptr);
+        ordinance(c, p.who, p.rec->BAPDATE, p.rec->BAPTEMP, nullptr);
       } else if (tag == "ENDL" && first) {
-        ordinance(c, p.who, p.rec.ENDDATE, p.rec.ENDTEMP, nullptr);
+        ordinance(c, p.who, p.rec->ENDDATE, p.rec->ENDTEMP, nullptr);
       } else if (tag == "SLGC" && first) {
-        ordinance(c, p.who, p.rec.SEALDATE, p.rec.SEALTEMP, &p);
+        ordinance(c, p.who, p.rec->SEALDATE, p.rec->SEALTEMP, &p);
       } else if (tag == "FAMC" || tag == "FAMS") {
         const int f = family(c, p.who);
         if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "PEDI" || L(d).value() != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
         noteText(c, p);
@@ -649,15 +789,22 @@ class Importer {
         notKept(c, p.who);
       }
     }
-    if (!named) p.rec.NAME = joinName("", "");
-    if (static_cast<int>(p.noteLines.size()) > kNoteLines) {
-      std::string rest;
-      for (std::size_t k = kNoteLines; k < p.noteLines.size(); ++k) rest += (rest.empty() ? "" : " / ") + fromCp437(p.noteLines[k]);
-      lose(LossKind::kNoteCut, p.line, p.who, "the notes have " + std::to_string(p.noteLines.size()) +
-                              " lines; KINLEDGER keeps five, and these are left out: \"" + rest + "\"");
-      p.noteLines.resize(kNoteLines);
-      while (!p.noteLines.empty() && p.noteLines.back().empty()) p.noteLines.pop_back();
+    if (!named) p.rec->NAME = joinName("", "");
+    if (noteLines_ > static_cast<std::size_t>(kNoteLines)) {
+      std::string& m = startLoss(t_.number(p.line));
+      m.append(p.who).append(": the notes have ");
+      appendNumber(m, static_cast<long>(noteLines_));
+      m.append(" lines; KINLEDGER keeps five, and these are left out: \"");
+      for (std::size_t k = kNoteLines; k < noteLines_; ++k) {
+        if (k > static_cast<std::size_t>(kNoteLines)) m.append(" / ");
+        appendUtf8(m, noteSlots_[k]);
+      }
+      m += '"';
+      keepLoss(LossKind::kNoteCut, t_.number(p.line));
+      noteLines_ = kNoteLines;
+      dropBlankNoteLines();
     }
+    keepNotes(p, rin_[static_cast<std::size_t>(i)]);
   }
 
   void readFamily(int f) {
@@ -676,9 +823,9 @@ class Importer {
       subjects_.push_back(partner[0] + " and " + partner[1]);
       subjects_.push_back(partner[1] + " and " + partner[0]);
     }
-    const int numberLine = rinLine(fam.line);
+    const int numberLine = fam.numberLine;
     clearTags();
-    for (int c = top.firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(fam.line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const bool first = firstOf(l.tag());
       if (l.tag() == "HUSB" && first) {
@@ -689,10 +836,10 @@ class Importer {
         const int child = person(c, fam.who);
         if (child >= 0) fam.children.emplace_back(child, c);
       } else if (l.tag() == "MARR" && first) {
-        event(c, fam.who, fam.rec.MARDATE, fam.rec.MARPLACE);
+        event(c, fam.who, fam.rec->MARDATE, fam.rec->MARPLACE);
         continue;
       } else if (l.tag() == "SLGS" && first) {
-        ordinance(c, fam.who, fam.rec.SEALDATE, fam.rec.SEALPLACE, nullptr);
+        ordinance(c, fam.who, fam.rec->SEALDATE, fam.rec->SEALPLACE, nullptr);
         continue;
       } else if (c == numberLine && (l.tag() == "RIN" || usedMrins_)) {
         continue;
@@ -700,7 +847,7 @@ class Importer {
         notKept(c, fam.who);
         continue;
       }
-      for (int d = l.firstChild; d >= 0; d = L(d).nextSibling) notKept(d, fam.who);
+      for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling) notKept(d, fam.who);
     }
     if (fam.husband >= 0 && fam.husband == fam.wife) {
       lose(LossKind::kLinkDropped, fam.line, fam.who, "the same individual is named as husband and wife; kept as husband only");
@@ -721,7 +868,7 @@ class Importer {
         Family& fam = F(f);
         if (fam.husband == me || fam.wife == me) continue;
         // The family does not name him: take him in where his place is free.
-        const bool male = p.rec.SEX == "M", female = p.rec.SEX == "F";
+        const bool male = p.rec->SEX == "M", female = p.rec->SEX == "F";
         if (fam.husband < 0 && !female) {
           fam.husband = me;
         } else if (fam.wife < 0 && !male) {
@@ -737,10 +884,11 @@ class Importer {
       if (F(static_cast<int>(f)).husband >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).husband)].push_back(static_cast<int>(f));
       if (F(static_cast<int>(f)).wife >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).wife)].push_back(static_cast<int>(f));
     }
+    std::vector<int> order;   // one individual's at a time, its room reused
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      std::vector<int> order;
+      order.clear();
       for (auto [f, line] : p.fams)
         if ((F(f).husband == me || F(f).wife == me) && std::find(order.begin(), order.end(), f) == order.end())
           order.push_back(f);
@@ -767,14 +915,16 @@ class Importer {
     for (std::size_t f = 0; f < families_.size(); ++f)
       for (auto [c, line] : F(static_cast<int>(f)).children)
         listedIn[static_cast<std::size_t>(c)].emplace_back(static_cast<int>(f), line);
+    std::vector<std::pair<int, int>> candidates;   // one individual's at a time, their room reused
+    std::vector<int> toldBy(families_.size(), -1);   // per family, the individual last told of it
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      std::vector<std::pair<int, int>> candidates = p.famc;
+      candidates.assign(p.famc.begin(), p.famc.end());
       candidates.insert(candidates.end(), listedIn[i].begin(), listedIn[i].end());
-      std::set<int> told;
       for (auto [f, line] : candidates) {
-        if (f == p.parents || told.count(f)) continue;
+        int& told = toldBy[static_cast<std::size_t>(f)];
+        if (f == p.parents || told == me) continue;
         if (F(f).husband == me || F(f).wife == me) {
           lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref()) +
                                 ", where he or she is a partner; the link is left out");
@@ -786,7 +936,7 @@ class Importer {
                                 "; KINLEDGER keeps one family of parents, " +
                                 std::string(L(F(p.parents).line).xref()));
         }
-        told.insert(f);
+        told = me;
       }
       if (p.sealFamily >= 0 && p.sealFamily != p.parents)
         lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref()) +
@@ -833,7 +983,7 @@ class Importer {
     UsrRecord& u = plan_.user;
     const std::string who = "submitter " + std::string(L(chosen).xref());
     std::set<std::string_view> seen;
-    for (int c = L(chosen).firstChild; c >= 0; c = L(c).nextSibling) {
+    for (int c = t_.firstChild(chosen); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
       const bool first = seen.insert(l.tag()).second;
       if (l.tag() == "NAME" && first) {
@@ -849,7 +999,7 @@ class Importer {
           if (nl2 != std::string::npos)
             lose(LossKind::kTextCut, c, who, "the address lines after the second, " + quoted(a.substr(nl2 + 1)) + ", are not kept");
         }
-        for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+        for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
         continue;
       } else if (l.tag() == "PHON" && first) {
@@ -867,7 +1017,7 @@ class Importer {
         notKept(c, who);
         continue;
       }
-      for (int d = l.firstChild; d >= 0; d = L(d).nextSibling)
+      for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
         if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
     }
   }
@@ -895,14 +1045,14 @@ class Importer {
       at = end + 1;
     }
     if (!rest.empty()) lose(LossKind::kLineDropped, line, who, "the note " + quoted(rest) + " is not kept");
-    for (int d = L(line).firstChild; d >= 0; d = L(d).nextSibling)
+    for (int d = t_.firstChild(line); d >= 0; d = L(d).nextSibling)
       if (L(d).tag() != "CONC" && L(d).tag() != "CONT") notKept(d, who);
   }
 
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
     if (head_ >= 0) {   // the header describes the file; only its note is content
-      for (int c = L(head_).firstChild; c >= 0; c = L(c).nextSibling)
+      for (int c = t_.firstChild(head_); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() == "NOTE") notKept(c, "the header");
     }
     for (int r : others_) {
@@ -911,53 +1061,51 @@ class Importer {
       if (!l.xref().empty()) what += " " + std::string(l.xref());
       const int title = t_.child(r, l.tag() == "OBJE" ? "FILE" : l.tag() == "REPO" ? "NAME" : "TITL");
       if (title >= 0) what += " " + quoted(fullText(t_, title));
-      told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, l.number,
+      told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, t_.number(r),
            "the " + what + " is not kept");
     }
     for (const auto& [xref, r] : noteAt_)
       if (!notesUsed_.count(r))
-        told(LossKind::kRecordDropped, L(r).number, "the note record " + std::string(xref) + " " +
+        told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
                                               quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
     for (int r : t_.records)
       if (L(r).tag() == "NOTE" && L(r).xref().empty())
-        told(LossKind::kRecordDropped, L(r).number, "the note record " + quoted(fullText(t_, r)) + " is not kept");
+        told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
   }
 
-  void assemble() {
+  // The plan's records, numbered, gaps free; each individual and family is
+  // read straight into its own, so that no record is held twice.
+  void allot() {
     const int inds = people_.empty() ? 0 : *std::max_element(rin_.begin(), rin_.end());
     const int mars = families_.empty() ? 0 : *std::max_element(mrin_.begin(), mrin_.end());
     IndRecord free;
     free.NAME = DELETED_NAME;
     plan_.individuals.assign(static_cast<std::size_t>(inds), free);
     plan_.marriages.assign(static_cast<std::size_t>(mars), MarRecord{});
+    for (std::size_t i = 0; i < people_.size(); ++i) {
+      people_[i].rec = &plan_.individuals[static_cast<std::size_t>(rin_[i] - 1)];
+      *people_[i].rec = IndRecord();
+    }
+    for (std::size_t f = 0; f < families_.size(); ++f)
+      families_[f].rec = &plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)];
+    // Room for the note lines once: at most five an individual with notes.
+    long noted = 0;
+    for (const Person& p : people_) noted += t_.child(p.line, "NOTE") >= 0;
+    plan_.notes.reserve(static_cast<std::size_t>(std::min(noted * kNoteLines, kMaxRecords)));
+  }
+
+  void assemble() {
     auto mrinOf = [&](int f) { return f < 0 ? 0 : mrin_[static_cast<std::size_t>(f)]; };
     auto rinOf = [&](int i) { return i < 0 ? 0 : rin_[static_cast<std::size_t>(i)]; };
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
-      const int rin = rin_[i];
-      IndRecord r = p.rec;
+      IndRecord& r = *p.rec;
       r.PAR_MRIN = mrinOf(p.parents);
       for (std::size_t k = 0; k < p.own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(p.own[k]);
-      int previous = 0;
-      for (std::size_t k = 0; k < p.noteLines.size(); ++k) {
-        if (static_cast<long>(plan_.notes.size()) >= kMaxRecords) {
-          lose(LossKind::kNoteCut, p.line, p.who, "the notes from " + quoted(fromCp437(p.noteLines[k])) + " on are left out: the notes file is full");
-          break;
-        }
-        HisRecord h;
-        h.INDIV = rin;
-        h.NOTE = p.noteLines[k];
-        plan_.notes.push_back(h);
-        const int n = static_cast<int>(plan_.notes.size());
-        if (previous == 0) r.HISTORY = n;
-        else plan_.notes[static_cast<std::size_t>(previous - 1)].NEXTPTR = n;
-        previous = n;
-      }
-      plan_.individuals[static_cast<std::size_t>(rin - 1)] = r;
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = families_[f];
-      MarRecord m = fam.rec;
+      MarRecord& m = *fam.rec;
       m.HUSBAND = rinOf(fam.husband);
       m.WIFE = rinOf(fam.wife);
       for (std::size_t k = 0; k < fam.kept.size(); ++k) m.CHILD[static_cast<int>(k) + 1] = rinOf(fam.kept[k]);
@@ -965,7 +1113,6 @@ class Importer {
           m.SEALDATE.blank() && m.SEALPLACE.blank())
         lose(LossKind::kFamilyDropped, fam.line, fam.who,
              "no husband, wife or child is left in it, nor a date or place; a family without members is not kept");
-      plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)] = m;
     }
     plan_.counts.individuals = static_cast<long>(people_.size());
     plan_.counts.families = static_cast<long>(families_.size());
@@ -1021,8 +1168,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   plan = ImportPlan{};
   std::string text;
   std::vector<LineNote> dropped;
-  if (!decodeFile(bytes, text, error, dropped)) return false;
-  std::string().swap(bytes);   // only the decoded text from here on
+  if (!decodeFile(std::move(bytes), text, error, dropped)) return false;
   long individuals = 0, families = 0;
   std::size_t ends = 0;
   countRecords(text, individuals, families, ends);
@@ -1035,7 +1181,8 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   Tree tree;
   if (!parseTree(std::move(text), tree, error, ends)) return false;
   for (const LineNote& d : dropped)
-    plan.losses.push_back({LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text});
+    plan.losses.push_back(
+        {LossKind::kLettersReplaced, d.line, plan.lossTexts.keep("Line " + std::to_string(d.line) + ", " + d.text)});
   Importer importer(tree, plan, individuals, families);
   return importer.run(error);
 }

@@ -2,6 +2,7 @@
 // the lines grouped by kind in the file's order.
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "interchange/gedcom.h"
 
@@ -42,6 +43,27 @@ std::array<long, kLossKinds> countByKind(const ImportPlan& plan) {
 const char* words(int kind, long n) { return n == 1 ? kKindWords[kind].one : kKindWords[kind].many; }
 
 }  // namespace
+
+std::string_view TextBlocks::keep(std::string_view text) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  if (text.empty()) return {};
+  char* at = nullptr;
+  if (text.size() > kBlock / 4) {   // a long text has a block of its own
+    blocks_.push_back(std::unique_ptr<char[]>(new char[text.size()]));
+    at = blocks_.back().get();
+  } else {
+    if (room_ - used_ < text.size()) {
+      blocks_.push_back(std::unique_ptr<char[]>(new char[kBlock]));
+      current_ = blocks_.back().get();
+      used_ = 0;
+      room_ = kBlock;
+    }
+    at = current_ + used_;
+    used_ += text.size();
+  }
+  std::memcpy(at, text.data(), text.size());
+  return {at, text.size()};
+}
 
 std::string routineDescriptions(long n) {
   return std::to_string(n) + " " + words(static_cast<int>(LossKind::kRoutine), n) +

@@ -25,7 +25,7 @@ ImportPlan read(const std::string& text) {
 // The losses' lines, in order.
 std::vector<std::string> texts(const ImportPlan& plan) {
   std::vector<std::string> out;
-  for (const Loss& l : plan.losses) out.push_back(l.text);
+  for (const Loss& l : plan.losses) out.emplace_back(l.text);
   return out;
 }
 
@@ -346,6 +346,49 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
     EXPECT_FALSE(readGedcom(c.bytes, plan, error)) << c.error;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// Composing may lengthen a character (U+0958 becomes U+0915 U+093C): the
+// text that follows it comes through whole, whether the composing done
+// before it left room for the longer form (three shortened letters) or not.
+TEST(GedcomImport, CompositionThatLengthensTheTextKeepsWhatFollows) {
+  const std::string acute = "e\xCC\x81", qa = "\xE0\xA5\x98";
+  const std::string composedAcute = "\xC3\xA9", composedQa = "\xE0\xA4\x95\xE0\xA4\xBC";
+  const struct {
+    std::string occupation, kept;
+  } cases[] = {
+      {qa + " " + acute + " end", composedQa + " " + composedAcute + " end"},
+      {acute + acute + acute + " " + qa + " " + acute + " end",
+       composedAcute + composedAcute + composedAcute + " " + composedQa + " " + composedAcute + " end"},
+  };
+  for (const auto& c : cases) {
+    const ImportPlan plan = read(std::string(kHead) + "0 @I1@ INDI\n1 NAME A /B/\n1 OCCU " + c.occupation +
+                                 "\n1 _X z\n0 TRLR\n");   // lines 6-9
+    EXPECT_EQ(texts(plan), (std::vector<std::string>{
+                               "Line 8, individual @I1@ (A B): occupation (OCCU) \"" + c.kept + "\" is not kept",
+                               "Line 9, individual @I1@ (A B): tag _X \"z\" is not kept"}));
+  }
+}
+
+// Blank lines are passed over but counted: a loss names the line of the
+// file, however many blank lines come before it, and the first child of a
+// line is still the one after it.
+TEST(GedcomImport, LossesNameTheFileLineAfterBlankLines) {
+  const std::string f = std::string(kHead) +  // lines 1-5
+                        "\n"                    // 6
+                        "0 @I1@ INDI\n"         // 7
+                        "1 OCCU Smith\n"        // 8
+                        "   \r\n\r\n"            // 9, 10
+                        "1 RELI Quaker\n"       // 11
+                        "2 DATE 1800\n"         // 12
+                        "\n\n\n"                // 13-15
+                        "1 _X y\n"              // 16
+                        "0 TRLR\n";             // 17
+  EXPECT_EQ(texts(read(f)),
+            (std::vector<std::string>{
+                "Line 8, individual @I1@: occupation (OCCU) \"Smith\" is not kept",
+                "Line 11, individual @I1@: religion (RELI) \"Quaker\" with 1 line below it is not kept",
+                "Line 16, individual @I1@: tag _X \"y\" is not kept"}));
 }
 
 // A note of several megabytes in one line is wrapped in one pass: five
