@@ -71,13 +71,12 @@ int exportGedcomCommand(const std::string& dirIn, const std::string& file, std::
   std::string text;
   gedcom::Counts counts;
   try {
-    for (StoreFile* f : db.dataFiles()) {
-      if (!f->open()) {   // the data directory alone is enough, as for --check
-        err << "kinledger: " << dir << " holds no family database that can be read (" << f->name() << ": "
-            << db.error() << ")\n";
-        db.store.detach();
-        return 1;
-      }
+    // The data directory alone is enough, as for --check.
+    if (const StoreFile* f = db.openDataFiles()) {
+      err << "kinledger: " << dir << " holds no family database that can be read (" << f->name() << ": "
+          << db.error() << ")\n";
+      db.store.detach();
+      return 1;
     }
     gedcom::Progress progress(progressStream(err), "Exporting");
     text = gedcom::writeGedcom(db, localToday(), counts, &progress, options);

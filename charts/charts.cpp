@@ -78,12 +78,10 @@ int writeChart(const ChartRequest& request, std::ostream& out, std::ostream& err
     return 2;
   }
   db.nameFilesIn(dir);
-  for (StoreFile* file : db.dataFiles()) {
-    if (!file->open()) {
-      err << "kinledger: cannot open " << file->name() << ": " << db.error() << "\n";
-      db.store.detach();
-      return 2;
-    }
+  if (const StoreFile* file = db.openDataFiles()) {
+    err << "kinledger: cannot open " << file->name() << ": " << db.error() << "\n";
+    db.store.detach();
+    return 2;
   }
 
   int status = 0;

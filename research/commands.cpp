@@ -32,13 +32,11 @@ int withDatabase(const std::string& directory, std::ostream& err, const std::fun
     return 2;
   }
   db.nameFilesIn(dir);
-  for (StoreFile* file : db.dataFiles()) {
-    if (!file->open()) {
-      const std::string& at = db.store.errorFile();
-      err << "kinledger: cannot open " << (at.empty() ? file->name() : at) << ": " << db.error() << "\n";
-      db.store.detach();
-      return 2;
-    }
+  if (const StoreFile* file = db.openDataFiles()) {
+    const std::string& at = db.store.errorFile();
+    err << "kinledger: cannot open " << (at.empty() ? file->name() : at) << ": " << db.error() << "\n";
+    db.store.detach();
+    return 2;
   }
   int status = 2;
   try {

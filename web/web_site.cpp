@@ -128,13 +128,11 @@ int writeWebSite(const WebRequest& request, std::ostream& out, std::ostream& err
   db.nameFilesIn(dir);
   web::Family family;
   try {
-    for (StoreFile* file : db.dataFiles()) {
-      if (!file->open()) {
-        err << "kinledger: " << dir << " holds no family database that can be read (" << file->name() << ": "
-            << db.error() << ")\n";
-        db.store.detach();
-        return 1;
-      }
+    if (const StoreFile* file = db.openDataFiles()) {
+      err << "kinledger: " << dir << " holds no family database that can be read (" << file->name() << ": "
+          << db.error() << ")\n";
+      db.store.detach();
+      return 1;
     }
     family = web::readFamily(db, request.living, request.today.year);
   } catch (const CannotRead& e) {

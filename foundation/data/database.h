@@ -63,6 +63,13 @@ struct Database {
     for (std::size_t i = 0; i < files.size(); ++i) files[i]->setName(joinPath(directory, kDataFileNames[i]));
     CONFIG.setName(joinPath(directory, kConfigFileName));
   }
+  // Opens the five data files: the first that does not open (the store
+  // holds why), or nullptr when all of them are open.
+  StoreFile* openDataFiles() {
+    for (StoreFile* file : dataFiles())
+      if (!file->open()) return file;
+    return nullptr;
+  }
 
   int errorCode() const { return store.errorCode(); }
   std::string error() const { return std::string(store.error()); }

@@ -305,13 +305,11 @@ int checkDatabase(const std::string& directory, std::ostream& out) {
   if (db.store.running())
     out << "KINLEDGER is running on " << dir << "; checked its last committed state.\n";
   db.nameFilesIn(dir);
-  for (StoreFile* file : db.dataFiles()) {
-    if (!file->open()) {
-      const std::string& at = db.store.errorFile();
-      out << "Cannot open " << (at.empty() ? file->name() : at) << ": " << db.error() << "\n";
-      db.store.detach();
-      return 2;
-    }
+  if (const StoreFile* file = db.openDataFiles()) {
+    const std::string& at = db.store.errorFile();
+    out << "Cannot open " << (at.empty() ? file->name() : at) << ": " << db.error() << "\n";
+    db.store.detach();
+    return 2;
   }
   std::vector<std::string> records, found;
   try {
