@@ -159,6 +159,7 @@ class Importer {
   }
 
   bool run(std::string& error) {
+    plan_.losses.lineOrderFromHere();
     if (!index(error)) return false;
     number();
     allot();
@@ -169,13 +170,6 @@ class Importer {
     readSubmitter();
     others();
     assemble();
-    sortByLine(losses_);
-    if (plan_.losses.empty()) {
-      plan_.losses.swap(losses_);
-    } else {
-      plan_.losses.reserve(plan_.losses.size() + losses_.size());
-      for (Loss& l : losses_) plan_.losses.push_back(std::move(l));
-    }
     return true;
   }
 
@@ -197,7 +191,6 @@ class Importer {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> placeNumber_;
-  std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
   // A tag seen, with its first eight bytes as a number: most tags are told
   // apart by that alone, without comparing their bytes.
@@ -220,33 +213,6 @@ class Importer {
   std::size_t noteLines_ = 0;   // of noteSlots_, in use
 
   const Line& L(int i) const { return t_.at(i); }
-
-  // Losses in the order of their lines, those of one line as they came: the
-  // order is worked out on keys and the losses moved along its cycles, so
-  // that no second list of them is made.
-  static void sortByLine(std::vector<Loss>& losses) {
-    const auto byLine = [](const Loss& a, const Loss& b) { return a.line < b.line; };
-    if (std::is_sorted(losses.begin(), losses.end(), byLine)) return;
-    const std::size_t n = losses.size();
-    std::vector<uint64_t> keys(n);   // line, then place as it came
-    for (std::size_t k = 0; k < n; ++k)
-      keys[k] = static_cast<uint64_t>(static_cast<uint32_t>(losses[k].line)) << 32 | k;
-    std::sort(keys.begin(), keys.end());
-    std::vector<bool> placed(n);
-    for (std::size_t start = 0; start < n; ++start) {
-      if (placed[start]) continue;
-      Loss held = std::move(losses[start]);
-      std::size_t at = start;
-      for (;;) {
-        placed[at] = true;
-        const auto from = static_cast<std::size_t>(keys[at] & 0xFFFFFFFFu);
-        if (from == start) break;
-        losses[at] = std::move(losses[from]);
-        at = from;
-      }
-      losses[at] = std::move(held);
-    }
-  }
 
   void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
     add(kind, t_.number(line), who, ": ", what);
@@ -284,7 +250,7 @@ class Importer {
     lossText_.append(", ");
     return lossText_;
   }
-  void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, plan_.lossTexts.keep(lossText_)}); }
+  void keepLoss(LossKind kind, int number) { plan_.losses.add(kind, number, lossText_); }
   // Code page 437 text as UTF-8: itself when it is printable ASCII, else
   // converted into a scratch buffer (valid until the next call).
   std::string_view asUtf8(std::string_view cp437) {
@@ -1181,10 +1147,11 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   Tree tree;
   if (!parseTree(std::move(text), tree, error, ends)) return false;
   for (const LineNote& d : dropped)
-    plan.losses.push_back(
-        {LossKind::kLettersReplaced, d.line, plan.lossTexts.keep("Line " + std::to_string(d.line) + ", " + d.text)});
+    plan.losses.add(LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text);
   Importer importer(tree, plan, individuals, families);
-  return importer.run(error);
+  if (!importer.run(error)) return false;
+  error = plan.losses.error();
+  return error.empty();
 }
 
 bool writePlan(Database& db, const ImportPlan& plan, Progress* progress) {

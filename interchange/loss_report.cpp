@@ -1,6 +1,8 @@
 // The import's report of what it could not keep: a summary by kind, then
 // the lines grouped by kind in the file's order.
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -34,35 +36,67 @@ constexpr KindWords kKindWords[kLossKinds] = {
     {"routine event description", "routine event descriptions"},
 };
 
-std::array<long, kLossKinds> countByKind(const ImportPlan& plan) {
-  std::array<long, kLossKinds> n{};
-  for (const Loss& l : plan.losses) ++n[static_cast<std::size_t>(l.kind)];
-  return n;
-}
-
 const char* words(int kind, long n) { return n == 1 ? kKindWords[kind].one : kKindWords[kind].many; }
 
 }  // namespace
 
-std::string_view TextBlocks::keep(std::string_view text) {
-  constexpr std::size_t kBlock = 64 * 1024;
-  if (text.empty()) return {};
-  char* at = nullptr;
-  if (text.size() > kBlock / 4) {   // a long text has a block of its own
-    blocks_.push_back(std::unique_ptr<char[]>(new char[text.size()]));
-    at = blocks_.back().get();
-  } else {
-    if (room_ - used_ < text.size()) {
-      blocks_.push_back(std::unique_ptr<char[]>(new char[kBlock]));
-      current_ = blocks_.back().get();
-      used_ = 0;
-      room_ = kBlock;
+// A loss in the scratch file: its kind, line and length, then its text.
+struct LossHeader {
+  uint8_t kind;
+  int32_t line;
+  uint64_t length;
+};
+
+void LossLog::add(LossKind kind, int line, std::string_view text) {
+  ++size_;
+  ++counts_[static_cast<std::size_t>(kind)];
+  if (!error_.empty()) return;
+  if (!file_) {
+    file_.reset(std::tmpfile());
+    if (!file_) {
+      error_ = std::string("cannot make a scratch file for the report: ") + std::strerror(errno);
+      return;
     }
-    at = current_ + used_;
-    used_ += text.size();
   }
-  std::memcpy(at, text.data(), text.size());
-  return {at, text.size()};
+  const LossHeader h{static_cast<uint8_t>(kind), line, text.size()};
+  if (std::fwrite(&h, sizeof h, 1, file_.get()) != 1 ||
+      (!text.empty() && std::fwrite(text.data(), text.size(), 1, file_.get()) != 1))
+    error_ = std::string("cannot write the scratch file of the report: ") + std::strerror(errno);
+}
+
+bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
+  losses.clear();
+  texts.clear();
+  if (!error_.empty()) return false;
+  if (size_ == 0) return true;
+  std::FILE* f = file_.get();
+  const long end = std::fflush(f) == 0 ? std::ftell(f) : -1;
+  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    error_ = std::string("cannot read back the scratch file of the report: ") + std::strerror(errno);
+    return false;
+  }
+  texts.resize(static_cast<std::size_t>(end));
+  const bool whole = std::fread(texts.data(), 1, texts.size(), f) == texts.size();
+  std::fseek(f, 0, SEEK_END);   // for more losses after
+  if (!whole) {
+    error_ = "cannot read back the scratch file of the report";
+    return false;
+  }
+  losses.reserve(size_);
+  for (std::size_t at = 0; at + sizeof(LossHeader) <= texts.size();) {
+    LossHeader h;
+    std::memcpy(&h, texts.data() + at, sizeof h);
+    at += sizeof h;
+    losses.push_back({static_cast<LossKind>(h.kind), h.line, std::string_view(texts).substr(at, h.length)});
+    at += h.length;
+  }
+  if (losses.size() != size_) {
+    error_ = "the scratch file of the report is damaged";
+    return false;
+  }
+  std::stable_sort(losses.begin() + static_cast<std::ptrdiff_t>(lineOrderFrom_), losses.end(),
+                   [](const Loss& a, const Loss& b) { return a.line < b.line; });
+  return true;
 }
 
 std::string routineDescriptions(long n) {
@@ -77,52 +111,74 @@ std::string routineLine(long n) { return "plus " + routineDescriptions(n) + ".\n
 }  // namespace
 
 long realLosses(const ImportPlan& plan) {
-  long n = 0;
-  for (const Loss& l : plan.losses) n += l.kind != LossKind::kRoutine;
-  return n;
+  return static_cast<long>(plan.losses.size()) - plan.losses.count(LossKind::kRoutine);
 }
 
 std::string lossSummary(const ImportPlan& plan) {
-  const auto n = countByKind(plan);
   std::string out;
   for (int k = 0; k < kLossKinds; ++k) {
-    if (n[static_cast<std::size_t>(k)] == 0 || k == static_cast<int>(LossKind::kRoutine)) continue;
+    const long n = plan.losses.count(static_cast<LossKind>(k));
+    if (n == 0 || k == static_cast<int>(LossKind::kRoutine)) continue;
     char count[16];
-    std::snprintf(count, sizeof count, "%6ld ", n[static_cast<std::size_t>(k)]);
-    out += count + std::string(words(k, n[static_cast<std::size_t>(k)])) + "\n";
+    std::snprintf(count, sizeof count, "%6ld ", n);
+    out += count + std::string(words(k, n)) + "\n";
   }
-  const long routine = n[static_cast<std::size_t>(LossKind::kRoutine)];
+  const long routine = plan.losses.count(LossKind::kRoutine);
   if (routine > 0) out += routineLine(routine);
   return out;
 }
 
-std::string lossReport(const ImportPlan& plan, std::string_view file) {
-  std::string out = "What KINLEDGER could not keep of " + std::string(file) + "\n\n";
-  if (plan.losses.empty()) return out + "Nothing: every line of the file was kept.\n";
+bool writeLossReport(const ImportPlan& plan, std::string_view file, const std::function<bool(std::string_view)>& out) {
+  std::string head = "What KINLEDGER could not keep of " + std::string(file) + "\n\n";
+  if (plan.losses.empty()) return out(head + "Nothing: every line of the file was kept.\n");
   const long real = realLosses(plan);
-  const auto n = countByKind(plan);
   if (real > 0) {
-    out += std::to_string(real) + (real == 1 ? " item" : " items") + " did not fit the records:\n" + lossSummary(plan);
+    head += std::to_string(real) + (real == 1 ? " item" : " items") + " did not fit the records:\n" + lossSummary(plan);
   } else {
-    const long routine = n[static_cast<std::size_t>(LossKind::kRoutine)];
-    out += "Every line of the file was kept but " + routineDescriptions(routine) + ".\n";
+    head += "Every line of the file was kept but " + routineDescriptions(plan.losses.count(LossKind::kRoutine)) + ".\n";
   }
-  std::array<std::vector<const Loss*>, kLossKinds> groups;
-  std::size_t size = out.size() + 64 * kLossKinds;
-  for (const Loss& l : plan.losses) {
-    groups[static_cast<std::size_t>(l.kind)].push_back(&l);
-    size += l.text.size() + 1;
-  }
-  out.reserve(size);
+  if (!out(head)) return false;
+  std::vector<Loss> losses;
+  std::string texts;
+  if (!plan.losses.read(losses, texts)) return false;
+  // The losses of each kind, in their order: one pass over them a kind,
+  // their lines handed on in pieces of about 64 KB.
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::string piece;
+  piece.reserve(kPiece + 256);
+  auto hand = [&](bool last) {
+    if (piece.size() < kPiece && !last) return true;
+    const bool ok = out(piece);
+    piece.clear();
+    return ok;
+  };
   for (int k = 0; k < kLossKinds; ++k) {
-    const auto& g = groups[static_cast<std::size_t>(k)];
-    if (g.empty()) continue;
-    std::string heading = words(k, static_cast<long>(g.size()));
+    const long n = plan.losses.count(static_cast<LossKind>(k));
+    if (n == 0) continue;
+    std::string heading = words(k, n);
     heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
-    out += "\n" + heading + " (" + std::to_string(g.size()) + ")\n";
-    for (const Loss* l : g) out.append(l->text).append("\n");
+    piece.append("\n").append(heading).append(" (").append(std::to_string(n)).append(")\n");
+    for (const Loss& l : losses) {
+      if (static_cast<int>(l.kind) != k) continue;
+      if (l.text.size() >= kPiece) {
+        if (!hand(true) || !out(l.text)) return false;
+        piece.append("\n");
+        continue;
+      }
+      piece.append(l.text).append("\n");
+      if (!hand(false)) return false;
+    }
   }
-  return out;
+  return hand(true);
+}
+
+std::string lossReport(const ImportPlan& plan, std::string_view file) {
+  std::string report;
+  writeLossReport(plan, file, [&](std::string_view piece) {
+    report.append(piece);
+    return true;
+  });
+  return report;
 }
 
 }  // namespace kl::gedcom

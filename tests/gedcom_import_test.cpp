@@ -24,8 +24,11 @@ ImportPlan read(const std::string& text) {
 
 // The losses' lines, in order.
 std::vector<std::string> texts(const ImportPlan& plan) {
+  std::vector<Loss> losses;
+  std::string buffer;
+  EXPECT_TRUE(plan.losses.read(losses, buffer)) << plan.losses.error();
   std::vector<std::string> out;
-  for (const Loss& l : plan.losses) out.emplace_back(l.text);
+  for (const Loss& l : losses) out.emplace_back(l.text);
   return out;
 }
 
@@ -308,7 +311,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
     EXPECT_EQ(plan.individuals[0].NAME, "N\xA3\xA4" "ez^Jos\x82") << c.label;
     ASSERT_EQ(plan.places.size(), 1u) << c.label;
     EXPECT_EQ(plan.places[0].NAME, "Z\x81rich") << c.label;
-    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front().text;
+    EXPECT_EQ(texts(plan), std::vector<std::string>()) << c.label;
   }
 
   // ASCII, and a byte that ANSEL leaves undefined: left out and listed.
@@ -402,8 +405,9 @@ TEST(GedcomImport, ASecondBirthIsListedAfterFewOrManyOtherTags) {
     const ImportPlan plan = read(f);
     ASSERT_EQ(plan.individuals.size(), 1u);
     EXPECT_EQ(plan.individuals[0].BIRTHDATE, "       1890") << others;
-    ASSERT_EQ(plan.losses.size(), static_cast<std::size_t>(others) + 1);
-    EXPECT_EQ(plan.losses.back().text, "Line " + std::to_string(10 + others) +
+    const std::vector<std::string> lost = texts(plan);
+    ASSERT_EQ(lost.size(), static_cast<std::size_t>(others) + 1);
+    EXPECT_EQ(lost.back(), "Line " + std::to_string(10 + others) +
                                            ", individual @I1@ (A B): birth (BIRT) with 1 line below it is not kept");
   }
 }
@@ -416,11 +420,12 @@ TEST(GedcomImport, AHugeNoteIsWrappedAndCut) {
   ASSERT_EQ(plan.notes.size(), 5u);
   const std::string line = note.substr(0, 14 * 5 - 1);
   for (const HisRecord& h : plan.notes) EXPECT_EQ(h.NOTE, line);
-  ASSERT_EQ(plan.losses.size(), 1u);
+  const std::vector<std::string> lost = texts(plan);
+  ASSERT_EQ(lost.size(), 1u);
   const std::string lead = "Line 6, individual @I1@ (A B): the notes have 60000 lines; KINLEDGER keeps five, and "
                            "these are left out: \"" + line + " / " + line + " / ";
-  EXPECT_EQ(plan.losses[0].text.substr(0, lead.size()), lead);
-  EXPECT_EQ(plan.losses[0].text.size(), lead.size() - 2 * (line.size() + 3) + 59995 * (line.size() + 3) - 3 + 1);
+  EXPECT_EQ(lost[0].substr(0, lead.size()), lead);
+  EXPECT_EQ(lost[0].size(), lead.size() - 2 * (line.size() + 3) + 59995 * (line.size() + 3) - 3 + 1);
 }
 
 TEST(GedcomImport, AtMost32767IndividualsOrFamilies) {
@@ -456,7 +461,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
                         "0 @F3@ FAM\n1 HUSB @I2@\n1 CHIL @I5@\n1 SLGS\n2 DATE ABT 1876\n2 TEMP SLC\n1 RIN 3\n"
                         "0 TRLR\n";
   const ImportPlan plan = read(f);
-  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front().text;
+  EXPECT_EQ(texts(plan), std::vector<std::string>());
   ASSERT_EQ(plan.individuals.size(), 5u);
   for (int free : {0, 2, 3}) EXPECT_EQ(plan.individuals[static_cast<std::size_t>(free)].NAME, "@^@");
   const IndRecord& ann = plan.individuals[4];
@@ -490,7 +495,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
   const ImportPlan viaGramps = read(std::string(kHead) +
                                     "0 @I0001@ INDI\n1 NAME Ann /Smith/\n1 FACT 3\n2 TYPE RIN\n"
                                     "0 @F0001@ FAM\n1 WIFE @I0001@\n1 FACT 2\n2 TYPE RIN\n0 TRLR\n");
-  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front().text;
+  EXPECT_EQ(texts(viaGramps), std::vector<std::string>());
   ASSERT_EQ(viaGramps.individuals.size(), 3u);
   EXPECT_EQ(viaGramps.individuals[2].NAME, "Smith^Ann");
   EXPECT_EQ(viaGramps.individuals[2].MRIN[1], 2);
