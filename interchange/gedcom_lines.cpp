@@ -1,5 +1,7 @@
 #include "interchange/gedcom_lines.h"
 
+#include <stdexcept>
+
 namespace kl::gedcom {
 
 namespace {
@@ -22,107 +24,154 @@ int Tree::below(int i) const {
   return n;
 }
 
-bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t ends) {
-  tree.text = std::move(text);
-  tree.lines.clear();
-  tree.records.clear();
-  tree.blankLines.clear();
-  const std::string_view all = tree.text;
-  if (ends == 0)   // room for every line at once
-    for (std::size_t at = 0; (at = lineEnd(all, at)) < all.size(); ++at) ++ends;
-  tree.lines.reserve(ends + 1);
-  std::vector<int> open;       // the open line at each level
-  std::vector<int> lastChild;  // of each open line, its last child so far
-  int number = 0;
-  std::size_t pos = 0;
-  bool trailer = false;
+namespace {
+
+// The next line that is not blank, from `pos` on: its text without the
+// blanks it starts with; `pos` is moved past its end and `number` counts
+// every line passed. False at the end of `all`.
+bool nextLine(std::string_view all, std::size_t& pos, int& number, std::string_view& s) {
   while (pos < all.size()) {
     const std::size_t end = lineEnd(all, pos);
-    std::string_view s = all.substr(pos, end - pos);
+    s = all.substr(pos, end - pos);
     ++number;
     pos = end;
     if (pos < all.size() && all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ++pos;
     if (pos < all.size()) ++pos;
-
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    if (s.empty()) continue;   // blank lines are passed over
+    if (!s.empty()) return true;
+  }
+  return false;
+}
+
+// The parts of the line `s` (not blank, without the blanks it starts with)
+// into `l`: null, or what is wrong with the line.
+const char* splitLine(std::string_view s, Line& l) {
+  std::size_t k = 0;
+  while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+  if (k == 0 || k > 2 || k >= s.size() || !isBlank(s[k]))
+    return "this is not a GEDCOM line (a level number, a tag and a value)";
+  l.level = static_cast<int16_t>(k == 1 ? s[0] - '0' : (s[0] - '0') * 10 + (s[1] - '0'));
+  s.remove_prefix(k);
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  l.start = s.data();
+  std::size_t xref = 0;
+  if (!s.empty() && s.front() == '@') {
+    const std::size_t close = s.find('@', 1);
+    if (close == std::string_view::npos || close == 1) return "a cross-reference without its closing @";
+    xref = close + 1;
+    s.remove_prefix(close + 1);
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  }
+  std::size_t t = 0;
+  while (t < s.size() && !isBlank(s[t])) ++t;
+  if (t == 0) return "a line without a tag";
+  const std::size_t tagAt = static_cast<std::size_t>(s.data() - l.start);
+  const std::size_t delimited = t < s.size() ? tagAt + t + 1 : tagAt + t;   // exactly one delimiter
+  const std::size_t valueLength = t < s.size() ? s.size() - t - 1 : 0;
+  const std::size_t valueAt = valueLength > 0 ? delimited : tagAt + t;
+  if (delimited > UINT16_MAX || valueLength > UINT32_MAX)
+    return "a cross-reference or tag longer than a GEDCOM line can be";
+  l.xrefLength = static_cast<uint16_t>(xref);
+  l.tagAt = static_cast<uint16_t>(tagAt);
+  l.valueAt = static_cast<uint16_t>(valueAt);
+  l.valueLength = static_cast<uint32_t>(valueLength);
+  l.nextSibling = -1;
+  return nullptr;
+}
+
+// Adds `l` to the lines of a record, linked to the line before it at its
+// level. `last` holds, for each level up to the one before, the last line
+// there (indices in `lines`); a line may be one level deeper at most.
+void addLine(std::vector<Line>& lines, int first, std::vector<int>& last, const Line& l) {
+  const int at = static_cast<int>(lines.size());
+  const auto level = static_cast<std::size_t>(l.level);
+  if (level < last.size()) {
+    lines[static_cast<std::size_t>(last[level])].nextSibling = first + at;
+    last.resize(level + 1);
+    last[level] = at;
+  } else {
+    last.push_back(at);
+  }
+  lines.push_back(l);
+}
+
+}  // namespace
+
+const Line& Tree::head(int record) const {
+  const auto it = std::lower_bound(records.begin(), records.end(), record);
+  if (it == records.end() || *it != record)
+    throw std::logic_error("GEDCOM line " + std::to_string(record) + " is read while its record is not open");
+  return heads_[static_cast<std::size_t>(it - records.begin())];
+}
+
+void Tree::load(int record, int which) {
+  Slot& slot = slots_[which];
+  if (slot.first == record) return;
+  head(record);   // checks that it is a record's first line
+  const auto k = static_cast<std::size_t>(std::lower_bound(records.begin(), records.end(), record) - records.begin());
+  slot.first = record;
+  slot.lines.clear();
+  std::vector<int> last;
+  const std::string_view all = text;
+  std::size_t pos = starts_[k];
+  int number = 0;
+  std::string_view s;
+  Line l;
+  while (nextLine(all, pos, number, s) && splitLine(s, l) == nullptr && (l.level > 0 || slot.lines.empty()))
+    addLine(slot.lines, record, last, l);
+}
+
+bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each) {
+  tree = Tree();
+  tree.text = std::move(text);
+  const std::string_view all = tree.text;
+  Tree::Slot& slot = tree.slots_[0];   // the record read now
+  std::vector<int> last;               // of its lines, the last at each level
+  int number = 0, index = 0, level = -1;
+  std::size_t pos = 0;
+  bool trailer = false;
+  std::string_view s;
+  while (nextLine(all, pos, number, s)) {
     if (trailer) {
       error = at(number) + "there is more after the end of the file (0 TRLR)";
       return false;
     }
+    const int blanks = number - 1 - index;
+    if (blanks != (tree.blankLines_.empty() ? 0 : tree.blankLines_.back().blanks))
+      tree.blankLines_.push_back({index, blanks});
     Line l;
-    const int blanks = number - 1 - static_cast<int>(tree.lines.size());
-    if (blanks != (tree.blankLines.empty() ? 0 : tree.blankLines.back().blanks))
-      tree.blankLines.push_back({static_cast<int>(tree.lines.size()), blanks});
-    std::size_t k = 0;
-    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
-    if (k == 0 || k > 2 || k >= s.size() || !isBlank(s[k])) {
-      error = at(number) + "this is not a GEDCOM line (a level number, a tag and a value)";
+    if (const char* why = splitLine(s, l)) {
+      error = at(number) + why;
       return false;
     }
-    l.level = static_cast<int16_t>(k == 1 ? s[0] - '0' : (s[0] - '0') * 10 + (s[1] - '0'));
-    s.remove_prefix(k);
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    l.start = s.data();
-    std::size_t xref = 0;
-    if (!s.empty() && s.front() == '@') {
-      const std::size_t close = s.find('@', 1);
-      if (close == std::string_view::npos || close == 1) {
-        error = at(number) + "a cross-reference without its closing @";
-        return false;
-      }
-      xref = close + 1;
-      s.remove_prefix(close + 1);
-      while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    }
-    std::size_t t = 0;
-    while (t < s.size() && !isBlank(s[t])) ++t;
-    if (t == 0) {
-      error = at(number) + "a line without a tag";
-      return false;
-    }
-    const std::size_t tagAt = static_cast<std::size_t>(s.data() - l.start);
-    const std::size_t delimited = t < s.size() ? tagAt + t + 1 : tagAt + t;   // exactly one delimiter
-    const std::size_t valueLength = t < s.size() ? s.size() - t - 1 : 0;
-    const std::size_t valueAt = valueLength > 0 ? delimited : tagAt + t;
-    if (delimited > UINT16_MAX || valueLength > UINT32_MAX) {
-      error = at(number) + "a cross-reference or tag longer than a GEDCOM line can be";
-      return false;
-    }
-    l.xrefLength = static_cast<uint16_t>(xref);
-    l.tagAt = static_cast<uint16_t>(tagAt);
-    l.valueAt = static_cast<uint16_t>(valueAt);
-    l.valueLength = static_cast<uint32_t>(valueLength);
-
-    const int depth = static_cast<int>(open.size());
-    if (tree.lines.empty() && (l.level != 0 || l.tag() != "HEAD")) {
+    if (index == 0 && (l.level != 0 || l.tag() != "HEAD")) {
       error = at(number) + "a GEDCOM file starts with \"0 HEAD\"; this does not look like one";
       return false;
     }
-    if (l.level > depth) {
-      error = at(number) + "level " + std::to_string(l.level) + " follows level " +
-              std::to_string(depth - 1) + " (a level may rise by one only)";
+    if (l.level > level + 1) {
+      error = at(number) + "level " + std::to_string(l.level) + " follows level " + std::to_string(level) +
+              " (a level may rise by one only)";
       return false;
     }
-    open.resize(static_cast<std::size_t>(l.level));
-    lastChild.resize(open.size());
-    const int index = static_cast<int>(tree.lines.size());
-    if (l.level > 0) {
-      int& last = lastChild.back();   // the first child is the next line: the tree tells it
-      if (last >= 0) tree.lines[static_cast<std::size_t>(last)].nextSibling = index;
-      last = index;
-    } else {
+    if (l.level == 0) {
+      if (each && slot.first >= 0) each(slot.first);   // the record before is whole
+      slot.first = index;
+      slot.lines.clear();
+      last.clear();
       tree.records.push_back(index);
+      tree.heads_.push_back(l);
+      tree.starts_.push_back(static_cast<std::size_t>(s.data() - all.data()));
       if (l.tag() == "TRLR") trailer = true;
     }
-    tree.lines.push_back(l);
-    open.push_back(index);
-    lastChild.push_back(-1);
+    addLine(slot.lines, slot.first, last, l);
+    level = l.level;
+    ++index;
   }
   if (!trailer) {
     error = at(number) + "the file ends without its last line (0 TRLR): it may have been cut off";
     return false;
   }
+  if (each) each(slot.first);
   return true;
 }
 

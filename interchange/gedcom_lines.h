@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,42 +31,76 @@ struct Line {
   std::string_view value() const { return {start + valueAt, valueLength}; }   // "@@" not yet undone
 };
 
-// The parsed file. Views point into `text`, which it owns.
-struct Tree {
+// The parsed file, a record at a time. Views point into `text`, which it
+// owns. Every line is checked when the file is parsed, but only the
+// records' first lines are kept: the lines of a record are parsed again when
+// it is opened, so that the lines of the whole file never exist at once. Two
+// records can be open together: the one read now and one it refers to (an
+// individual's note record). Lines are numbered across the file, from 0,
+// blank lines left out.
+class Tree {
+ public:
   std::string text;
-  std::vector<Line> lines;
   std::vector<int> records;  // the level-0 lines, in file order
-  // Where blank lines were passed over: from line `first` on, `blanks` of
-  // them lie before. Most files have none.
-  struct Blanks {
-    int first, blanks;
-  };
-  std::vector<Blanks> blankLines;
 
-  const Line& at(int i) const { return lines[static_cast<std::size_t>(i)]; }
+  // Opens the record whose level-0 line is `record` as the one read now, or
+  // as the one it refers to; a no-op when it is open already.
+  void open(int record) { load(record, 0); }
+  void openAside(int record) { load(record, 1); }
+  // A line of an open record, or the first line of any record.
+  const Line& at(int i) const {
+    for (const Slot& s : slots_)
+      if (static_cast<unsigned>(i - s.first) < s.lines.size()) return s.lines[static_cast<std::size_t>(i - s.first)];
+    return head(i);
+  }
   // The line number of `i` in the file, from 1.
   int number(int i) const {
-    auto after = std::upper_bound(blankLines.begin(), blankLines.end(), i,
+    auto after = std::upper_bound(blankLines_.begin(), blankLines_.end(), i,
                                   [](int k, const Blanks& b) { return k < b.first; });
-    return i + 1 + (after == blankLines.begin() ? 0 : std::prev(after)->blanks);
+    return i + 1 + (after == blankLines_.begin() ? 0 : std::prev(after)->blanks);
   }
-  // The first child of `i`, which can only be the next line; -1 when none.
+  // The first child of `i` (of an open record), which can only be the next
+  // line; -1 when none.
   int firstChild(int i) const {
-    const auto next = static_cast<std::size_t>(i) + 1;
-    return next < lines.size() && lines[next].level == at(i).level + 1 ? i + 1 : -1;
+    for (const Slot& s : slots_) {
+      const auto k = static_cast<std::size_t>(i - s.first) + 1;
+      if (static_cast<unsigned>(i - s.first) < s.lines.size())
+        return k < s.lines.size() && s.lines[k].level == s.lines[k - 1].level + 1 ? i + 1 : -1;
+    }
+    return -1;
   }
   // The first child of `i` with `tag`; -1 when none.
   int child(int i, std::string_view tag) const;
   // How many lines lie below `i`, at any depth.
   int below(int i) const;
+
+ private:
+  friend bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each);
+  // The lines of one record, the first numbered `first`.
+  struct Slot {
+    int first = -1;
+    std::vector<Line> lines;
+  };
+  // Where blank lines were passed over: from line `first` on, `blanks` of
+  // them lie before. Most files have none.
+  struct Blanks {
+    int first, blanks;
+  };
+  const Line& head(int record) const;
+  void load(int record, int slot);
+
+  Slot slots_[2];
+  std::vector<Line> heads_;          // the records' first lines, as `records`
+  std::vector<std::size_t> starts_;  // where each record starts in `text`
+  std::vector<Blanks> blankLines_;
 };
 
-// Splits `text` (UTF-8, any line ends) into the tree. False with `error`
-// naming the line for a line that is not "level [@xref@] tag [value]", a
-// level that jumps by more than one, a first line that is not "0 HEAD", or a
-// file that ends without "0 TRLR" (cut off). `ends`, when known, is how many
-// CR and LF bytes the text holds (room for the lines), else 0.
-bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t ends = 0);
+// Splits `text` (UTF-8, any line ends) into the tree, calling `each` (when
+// given) with every record's first line as soon as the record is read, the
+// record open. False with `error` naming the line for a line that is not
+// "level [@xref@] tag [value]", a level that jumps by more than one, a first
+// line that is not "0 HEAD", or a file that ends without "0 TRLR" (cut off).
+bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each = {});
 
 // Where the line that starts at `from` ends: the first CR or LF at or after
 // it, else the end of `text`. One pass over the bytes, eight at a time.

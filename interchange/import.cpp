@@ -131,6 +131,7 @@ std::string utf8Of(const FixedString<N>& f) {
 struct Person {
   int line = -1;                  // the INDI line
   int numberLine = -1;            // the line of its record number, if any
+  int fileNumber = 0;             // that number, when it is one
   std::string who;                // "@I1@ William Clinton", for the report
   std::string plain;              // the name in plain words, for routine descriptions
   IndRecord* rec = nullptr;       // its place in the plan
@@ -143,6 +144,7 @@ struct Person {
 struct Family {
   int line = -1;
   int numberLine = -1;            // the line of its record number, if any
+  int fileNumber = 0;             // that number, when it is one
   std::string who;
   MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
@@ -153,14 +155,60 @@ struct Family {
 class Importer {
  public:
   // `individuals` and `families`: how many the file holds, for room.
-  Importer(const Tree& t, ImportPlan& plan, long individuals, long families) : t_(t), plan_(plan) {
+  Importer(Tree& t, ImportPlan& plan, long individuals, long families) : t_(t), plan_(plan) {
     people_.reserve(static_cast<std::size_t>(individuals));
     families_.reserve(static_cast<std::size_t>(families));
   }
 
+  // Takes in the record whose first line is `r`, open, as the file is
+  // parsed: what it is and what it is called. A cross-reference that names
+  // two records is told by run(), once the whole file is known to parse.
+  void index(int r) {
+    const Line& l = L(r);
+    std::unordered_map<std::string_view, int>* map = nullptr;
+    if (l.tag() == "HEAD") {
+      head_ = r;
+      return;
+    }
+    if (l.tag() == "TRLR") return;
+    if (l.tag() == "INDI") {
+      map = &personAt_;
+      Person p;
+      p.line = r;
+      p.numberLine = rinLine(r);
+      p.fileNumber = fileNumber(p.numberLine);
+      notedPeople_ += t_.child(r, "NOTE") >= 0;
+      people_.push_back(p);
+    } else if (l.tag() == "FAM") {
+      map = &familyAt_;
+      Family f;
+      f.line = r;
+      f.numberLine = rinLine(r);
+      f.fileNumber = fileNumber(f.numberLine);
+      families_.push_back(f);
+    } else if (l.tag() == "NOTE") {
+      map = &noteAt_;
+    } else if (l.tag() == "SUBM") {
+      map = &submitterAt_;
+      submitters_.push_back(r);
+    } else {
+      others_.push_back(r);
+    }
+    if (map == nullptr || l.xref().empty()) return;
+    const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
+                      : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
+                                          : r;
+    if (!map->emplace(l.xref(), value).second && indexError_.empty())
+      indexError_ = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
+                    " names two records";
+  }
+
   bool run(std::string& error) {
     plan_.losses.lineOrderFromHere();
-    if (!index(error)) return false;
+    if (!indexError_.empty()) {
+      error = indexError_;
+      return false;
+    }
     number();
     allot();
     for (std::size_t i = 0; i < people_.size(); ++i) readPerson(static_cast<int>(i));
@@ -174,7 +222,7 @@ class Importer {
   }
 
  private:
-  const Tree& t_;
+  Tree& t_;
   ImportPlan& plan_;
   std::vector<Person> people_;
   std::vector<Family> families_;
@@ -182,6 +230,8 @@ class Importer {
   std::set<int> notesUsed_;
   std::vector<int> submitters_, others_;
   int head_ = -1;
+  std::string indexError_;   // the first cross-reference that names two records
+  long notedPeople_ = 0;     // individuals with notes
   std::vector<int> rin_, mrin_;
   bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
   // Hashes and compares a string_view as well as a string, so that lookups
@@ -340,46 +390,6 @@ class Importer {
     field = s;
   }
 
-  bool index(std::string& error) {
-    for (int r : t_.records) {
-      const Line& l = L(r);
-      std::unordered_map<std::string_view, int>* map = nullptr;
-      if (l.tag() == "HEAD") {
-        head_ = r;
-        continue;
-      }
-      if (l.tag() == "TRLR") continue;
-      if (l.tag() == "INDI") {
-        map = &personAt_;
-        Person p;
-        p.line = r;
-        people_.push_back(p);
-      } else if (l.tag() == "FAM") {
-        map = &familyAt_;
-        Family f;
-        f.line = r;
-        families_.push_back(f);
-      } else if (l.tag() == "NOTE") {
-        map = &noteAt_;
-      } else if (l.tag() == "SUBM") {
-        map = &submitterAt_;
-        submitters_.push_back(r);
-      } else {
-        others_.push_back(r);
-      }
-      if (map == nullptr || l.xref().empty()) continue;
-      const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
-                        : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
-                                            : r;
-      if (!map->emplace(l.xref(), value).second) {
-        error = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
-                " names two records";
-        return false;
-      }
-    }
-    return true;
-  }
-
   // Record numbers: the file's RIN lines when every record has a distinct
   // one that fits (our own export), else the order of the file.
   template <typename Rec>
@@ -387,15 +397,9 @@ class Importer {
     std::vector<int> out;
     std::set<int> seen;
     bool any = false, all = true;
-    for (Rec& r : recs) {
-      const int c = r.numberLine = rinLine(r.line);
-      int n = 0;
-      if (c >= 0) {
-        any = true;
-        const std::string v(L(c).value());
-        if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos)
-          n = std::stoi(v);
-      }
+    for (const Rec& r : recs) {
+      any = any || r.numberLine >= 0;
+      const int n = r.fileNumber;
       if (n < 1 || n > kMaxRecords || !seen.insert(n).second) all = false;
       out.push_back(n);
     }
@@ -409,6 +413,15 @@ class Importer {
                            std::string("the file's record numbers (RIN) of ") + what +
                                " are not all distinct numbers up to 32767; the records are numbered in file order");
     return out;
+  }
+
+  // The number on a record's number line (of the record open), 0 when
+  // there is none or it is not a number of up to five digits.
+  int fileNumber(int line) const {
+    if (line < 0) return 0;
+    const std::string v(L(line).value());
+    if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos) return std::stoi(v);
+    return 0;
   }
 
   // The line that carries a record's number: RIN, or the fact of type RIN
@@ -554,6 +567,7 @@ class Importer {
         return;
       }
       notesUsed_.insert(it->second);
+      t_.openAside(it->second);
       all = fullText(t_, it->second, noteText_);
       for (int c = t_.firstChild(it->second); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
@@ -699,6 +713,7 @@ class Importer {
 
   void readPerson(int i) {
     Person& p = people_[static_cast<std::size_t>(i)];
+    t_.open(p.line);
     noteLines_ = 0;
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
@@ -775,6 +790,7 @@ class Importer {
 
   void readFamily(int f) {
     Family& fam = families_[static_cast<std::size_t>(f)];
+    t_.open(fam.line);
     const Line& top = L(fam.line);
     fam.who = "family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
     // The partners' names, which a routine description of its events repeats.
@@ -840,7 +856,7 @@ class Importer {
         } else if (fam.wife < 0 && !male) {
           fam.wife = me;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(line).value()) +
+          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(fam.line).xref()) +
                                 " names another husband and wife; the link is left out");
         }
       }
@@ -935,6 +951,7 @@ class Importer {
   void readSubmitter() {
     int chosen = -1;
     if (head_ >= 0) {
+      t_.open(head_);
       const int s = t_.child(head_, "SUBM");
       if (s >= 0) {
         const auto it = submitterAt_.find(L(s).value());
@@ -946,6 +963,7 @@ class Importer {
       if (s != chosen) lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
     if (chosen < 0) return;
     plan_.hasUser = true;
+    t_.open(chosen);
     UsrRecord& u = plan_.user;
     const std::string who = "submitter " + std::string(L(chosen).xref());
     std::set<std::string_view> seen;
@@ -1018,10 +1036,12 @@ class Importer {
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
     if (head_ >= 0) {   // the header describes the file; only its note is content
+      t_.open(head_);
       for (int c = t_.firstChild(head_); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() == "NOTE") notKept(c, "the header");
     }
     for (int r : others_) {
+      t_.open(r);
       const Line& l = L(r);
       std::string what = tagWords(l.tag()) + " record";
       if (!l.xref().empty()) what += " " + std::string(l.xref());
@@ -1030,13 +1050,17 @@ class Importer {
       told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, t_.number(r),
            "the " + what + " is not kept");
     }
-    for (const auto& [xref, r] : noteAt_)
-      if (!notesUsed_.count(r))
-        told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
-                                              quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
-    for (int r : t_.records)
-      if (L(r).tag() == "NOTE" && L(r).xref().empty())
-        told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
+    for (const auto& [xref, r] : noteAt_) {
+      if (notesUsed_.count(r)) continue;
+      t_.open(r);
+      told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
+                                            quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
+    }
+    for (int r : t_.records) {
+      if (L(r).tag() != "NOTE" || !L(r).xref().empty()) continue;
+      t_.open(r);
+      told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
+    }
   }
 
   // The plan's records, numbered, gaps free; each individual and family is
@@ -1055,9 +1079,7 @@ class Importer {
     for (std::size_t f = 0; f < families_.size(); ++f)
       families_[f].rec = &plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)];
     // Room for the note lines once: at most five an individual with notes.
-    long noted = 0;
-    for (const Person& p : people_) noted += t_.child(p.line, "NOTE") >= 0;
-    plan_.notes.reserve(static_cast<std::size_t>(std::min(noted * kNoteLines, kMaxRecords)));
+    plan_.notes.reserve(static_cast<std::size_t>(std::min(notedPeople_ * kNoteLines, kMaxRecords)));
   }
 
   void assemble() {
@@ -1100,15 +1122,13 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
 }
 
 // The individuals and families of a decoded file, counted from its level-0
-// lines without building anything, and its CR and LF bytes.
-void countRecords(std::string_view text, long& individuals, long& families, std::size_t& ends) {
+// lines without building anything.
+void countRecords(std::string_view text, long& individuals, long& families) {
   individuals = families = 0;
-  ends = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = lineEnd(text, at);
     std::string_view l = text.substr(at, end - at);
-    ends += end < text.size();
     at = end + 1;
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
     std::size_t k = 0;
@@ -1136,8 +1156,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   std::vector<LineNote> dropped;
   if (!decodeFile(std::move(bytes), text, error, dropped)) return false;
   long individuals = 0, families = 0;
-  std::size_t ends = 0;
-  countRecords(text, individuals, families, ends);
+  countRecords(text, individuals, families);
   if (individuals > kMaxRecords || families > kMaxRecords) {
     error = "the file holds " + plural(individuals, "individual", "individuals") + " and " +
             plural(families, "family", "families") +
@@ -1145,10 +1164,10 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
     return false;
   }
   Tree tree;
-  if (!parseTree(std::move(text), tree, error, ends)) return false;
+  Importer importer(tree, plan, individuals, families);
+  if (!parseTree(std::move(text), tree, error, [&](int record) { importer.index(record); })) return false;
   for (const LineNote& d : dropped)
     plan.losses.add(LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text);
-  Importer importer(tree, plan, individuals, families);
   if (!importer.run(error)) return false;
   error = plan.losses.error();
   return error.empty();

@@ -339,6 +339,10 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
       {"0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n\n1 NAME \xE9\n0 TRLR\n",
        "line 5: byte 0xE9 is not ASCII, though the header says CHAR ASCII"},
       {"0 HEAD\n0 @I1@ INDI\n0 @I1@ INDI\n0 TRLR\n", "line 3: the cross-reference @I1@ names two records"},
+      // The whole file is checked before what its records say: a damaged
+      // line after a cross-reference named twice is the one told.
+      {"0 HEAD\n0 @I1@ INDI\n0 @I1@ INDI\n1 NAME A\n2 GIVN A\n4 X y\n0 TRLR\n",
+       "line 6: level 4 follows level 2 (a level may rise by one only)"},
       {"0 HEAD\n0 TRLR\n0 @I1@ INDI\n", "line 3: there is more after the end of the file (0 TRLR)"},
       {std::string("\xFF\xFE" "0\0 \0H\0", 7), "line 1: the file ends in the middle of a UTF-16 character"},
       {"0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jo\x81se\n0 TRLR\n", "line 4: byte 0x81 has no meaning in ANSI"},
@@ -392,6 +396,34 @@ TEST(GedcomImport, LossesNameTheFileLineAfterBlankLines) {
                 "Line 8, individual @I1@: occupation (OCCU) \"Smith\" is not kept",
                 "Line 11, individual @I1@: religion (RELI) \"Quaker\" with 1 line below it is not kept",
                 "Line 16, individual @I1@: tag _X \"y\" is not kept"}));
+}
+
+// Records are read one at a time, an individual's note records beside it:
+// notes from records before and after the individual, and the lines of
+// both, each listed under its own line of the file.
+TEST(GedcomImport, NoteRecordsBeforeAndAfterTheirIndividual) {
+  const std::string f = std::string(kHead) +    // lines 1-5
+                        "0 @N1@ NOTE First note\n"   // 6
+                        "1 _X a\n"                   // 7
+                        "0 @I1@ INDI\n"              // 8
+                        "1 NAME A /B/\n"             // 9
+                        "1 NOTE @N1@\n"              // 10
+                        "1 NOTE @N2@\n"              // 11
+                        "1 _Y b\n"                   // 12
+                        "\n"                         // 13
+                        "0 @N2@ NOTE Second\n"       // 14
+                        "1 CONT line two\n"          // 15
+                        "1 _Z c\n"                   // 16
+                        "0 TRLR\n";                  // 17
+  const ImportPlan plan = read(f);
+  ASSERT_EQ(plan.notes.size(), 3u);
+  EXPECT_EQ(plan.notes[0].NOTE, "First note");
+  EXPECT_EQ(plan.notes[1].NOTE, "Second");
+  EXPECT_EQ(plan.notes[2].NOTE, "line two");
+  EXPECT_EQ(texts(plan), (std::vector<std::string>{
+                             "Line 7, individual @I1@ (A B), note @N1@: tag _X \"a\" is not kept",
+                             "Line 12, individual @I1@ (A B): tag _Y \"b\" is not kept",
+                             "Line 16, individual @I1@ (A B), note @N2@: tag _Z \"c\" is not kept"}));
 }
 
 // A note of several megabytes in one line is wrapped in one pass: five
