@@ -29,51 +29,70 @@ namespace {
 // The next line that is not blank, from `pos` on: its text without the
 // blanks it starts with; `pos` is moved past its end and `number` counts
 // every line passed. False at the end of `all`.
-bool nextLine(std::string_view all, std::size_t& pos, int& number, std::string_view& s) {
-  while (pos < all.size()) {
+inline bool nextLine(std::string_view all, std::size_t& pos, int& number, std::string_view& s) {
+  const std::size_t n = all.size();
+  while (pos < n) {
     const std::size_t end = lineEnd(all, pos);
-    s = all.substr(pos, end - pos);
+    const char* p = all.data() + pos;
+    const char* const e = all.data() + end;
     ++number;
     pos = end;
-    if (pos < all.size() && all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ++pos;
-    if (pos < all.size()) ++pos;
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-    if (!s.empty()) return true;
+    if (pos < n) pos += all[pos] == '\r' && pos + 1 < n && all[pos + 1] == '\n' ? 2 : 1;
+    while (p < e && isBlank(*p)) ++p;
+    if (p < e) {
+      s = std::string_view(p, static_cast<std::size_t>(e - p));
+      return true;
+    }
   }
   return false;
 }
 
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // The parts of the line `s` (not blank, without the blanks it starts with)
 // into `l`: null, or what is wrong with the line.
-const char* splitLine(std::string_view s, Line& l) {
-  std::size_t k = 0;
-  while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
-  if (k == 0 || k > 2 || k >= s.size() || !isBlank(s[k]))
-    return "this is not a GEDCOM line (a level number, a tag and a value)";
-  l.level = static_cast<int16_t>(k == 1 ? s[0] - '0' : (s[0] - '0') * 10 + (s[1] - '0'));
-  s.remove_prefix(k);
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  l.start = s.data();
-  std::size_t xref = 0;
-  if (!s.empty() && s.front() == '@') {
-    const std::size_t close = s.find('@', 1);
-    if (close == std::string_view::npos || close == 1) return "a cross-reference without its closing @";
-    xref = close + 1;
-    s.remove_prefix(close + 1);
-    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+inline const char* splitLine(std::string_view s, Line& l) {
+  const char* p = s.data();
+  const char* const e = p + s.size();
+  // One or two digits and a blank: a third digit is no blank either.
+  if (!isDigit(*p)) return "this is not a GEDCOM line (a level number, a tag and a value)";
+  int level = *p++ - '0';
+  if (p < e && isDigit(*p)) level = level * 10 + (*p++ - '0');
+  if (p == e || !isBlank(*p)) return "this is not a GEDCOM line (a level number, a tag and a value)";
+  do ++p;
+  while (p < e && isBlank(*p));
+  l.start = p;
+  const char* xrefEnd = p;
+  if (p < e && *p == '@') {
+    const auto* close = static_cast<const char*>(std::memchr(p + 1, '@', static_cast<std::size_t>(e - p - 1)));
+    if (close == nullptr || close == p + 1) return "a cross-reference without its closing @";
+    xrefEnd = close + 1;
   }
-  std::size_t t = 0;
-  while (t < s.size() && !isBlank(s[t])) ++t;
-  if (t == 0) return "a line without a tag";
-  const std::size_t tagAt = static_cast<std::size_t>(s.data() - l.start);
-  const std::size_t delimited = t < s.size() ? tagAt + t + 1 : tagAt + t;   // exactly one delimiter
-  const std::size_t valueLength = t < s.size() ? s.size() - t - 1 : 0;
-  const std::size_t valueAt = valueLength > 0 ? delimited : tagAt + t;
+  const char* tag = xrefEnd;
+  while (tag < e && isBlank(*tag)) ++tag;
+  const char* t = tag;
+  if (e - t >= 8) {   // most tags end within eight bytes: their end found at once
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    uint64_t w;
+    std::memcpy(&w, t, 8);
+    const uint64_t m = zeros(w ^ (kOnes * ' ')) | zeros(w ^ (kOnes * '\t'));
+    if (std::endian::native == std::endian::little && m != 0) t += std::countr_zero(m) / 8;
+    else while (t < e && !isBlank(*t)) ++t;
+  } else {
+    while (t < e && !isBlank(*t)) ++t;
+  }
+  if (t == tag) return "a line without a tag";
+  const auto tagAt = static_cast<std::size_t>(tag - l.start);
+  const auto tagLength = static_cast<std::size_t>(t - tag);
+  const std::size_t delimited = t < e ? tagAt + tagLength + 1 : tagAt + tagLength;   // exactly one delimiter
+  const std::size_t valueLength = t < e ? static_cast<std::size_t>(e - t - 1) : 0;
   if (delimited > UINT16_MAX || valueLength > UINT32_MAX)
     return "a cross-reference or tag longer than a GEDCOM line can be";
-  l.xrefLength = static_cast<uint16_t>(xref);
+  l.level = static_cast<int16_t>(level);
+  l.xrefLength = static_cast<uint16_t>(xrefEnd - p);
   l.tagAt = static_cast<uint16_t>(tagAt);
-  l.valueAt = static_cast<uint16_t>(valueAt);
+  l.valueAt = static_cast<uint16_t>(valueLength > 0 ? delimited : tagAt + tagLength);
   l.valueLength = static_cast<uint32_t>(valueLength);
   l.nextSibling = -1;
   return nullptr;
@@ -82,7 +101,7 @@ const char* splitLine(std::string_view s, Line& l) {
 // Adds `l` to the lines of a record, linked to the line before it at its
 // level. `last` holds, for each level up to the one before, the last line
 // there (indices in `lines`); a line may be one level deeper at most.
-void addLine(std::vector<Line>& lines, int first, std::vector<int>& last, const Line& l) {
+inline void addLine(std::vector<Line>& lines, int first, std::vector<int>& last, const Line& l) {
   const int at = static_cast<int>(lines.size());
   const auto level = static_cast<std::size_t>(l.level);
   if (level < last.size()) {
@@ -96,6 +115,12 @@ void addLine(std::vector<Line>& lines, int first, std::vector<int>& last, const 
 }
 
 }  // namespace
+
+const Line& Tree::aside(int i) const {
+  if (const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - slots_[1].first)); k < slots_[1].lines.size())
+    return slots_[1].lines[k];
+  return head(i);
+}
 
 const Line& Tree::head(int record) const {
   const auto it = std::lower_bound(records.begin(), records.end(), record);
@@ -111,7 +136,8 @@ void Tree::load(int record, int which) {
   const auto k = static_cast<std::size_t>(std::lower_bound(records.begin(), records.end(), record) - records.begin());
   slot.first = record;
   slot.lines.clear();
-  std::vector<int> last;
+  std::vector<int>& last = levels_;
+  last.clear();
   const std::string_view all = text;
   std::size_t pos = starts_[k];
   int number = 0;

@@ -49,9 +49,9 @@ class Tree {
   void openAside(int record) { load(record, 1); }
   // A line of an open record, or the first line of any record.
   const Line& at(int i) const {
-    for (const Slot& s : slots_)
-      if (static_cast<unsigned>(i - s.first) < s.lines.size()) return s.lines[static_cast<std::size_t>(i - s.first)];
-    return head(i);
+    if (const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - slots_[0].first)); k < slots_[0].lines.size())
+      return slots_[0].lines[k];
+    return aside(i);
   }
   // The line number of `i` in the file, from 1.
   int number(int i) const {
@@ -63,9 +63,9 @@ class Tree {
   // line; -1 when none.
   int firstChild(int i) const {
     for (const Slot& s : slots_) {
-      const auto k = static_cast<std::size_t>(i - s.first) + 1;
-      if (static_cast<unsigned>(i - s.first) < s.lines.size())
-        return k < s.lines.size() && s.lines[k].level == s.lines[k - 1].level + 1 ? i + 1 : -1;
+      const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - s.first));
+      if (k < s.lines.size())
+        return k + 1 < s.lines.size() && s.lines[k + 1].level == s.lines[k].level + 1 ? i + 1 : -1;
     }
     return -1;
   }
@@ -86,6 +86,7 @@ class Tree {
   struct Blanks {
     int first, blanks;
   };
+  const Line& aside(int i) const;   // a line of the second record open, or a first line
   const Line& head(int record) const;
   void load(int record, int slot);
 
@@ -93,6 +94,7 @@ class Tree {
   std::vector<Line> heads_;          // the records' first lines, as `records`
   std::vector<std::size_t> starts_;  // where each record starts in `text`
   std::vector<Blanks> blankLines_;
+  std::vector<int> levels_;          // room for load() to link the lines with
 };
 
 // Splits `text` (UTF-8, any line ends) into the tree, calling `each` (when
