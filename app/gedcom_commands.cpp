@@ -1,6 +1,7 @@
 #include "app/gedcom_commands.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,6 +161,10 @@ void placeReport(const std::string& path, const gedcom::ImportPlan& plan, const 
 }  // namespace
 
 int importGedcomCommand(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err) {
+  // The import's steps each let go of as much as the file's size: large
+  // blocks go back to the system when freed, instead of the allocator's
+  // threshold rising to keep them (it does so after the first).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::string bytes;
   if (const std::string why = readWholeFile(file, bytes); !why.empty()) {
     err << "kinledger: cannot read " << file << ": " << why << "\n";
@@ -172,6 +177,7 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
     return 1;
   }
 
+  malloc_trim(0);   // what the reading built and let go, for the report and the records
   std::error_code pathError;
   fs::path home = fs::absolute(dir, pathError).lexically_normal();
   if (home.has_filename() == false && home.has_parent_path()) home = home.parent_path();

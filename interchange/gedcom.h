@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,10 +68,11 @@ struct Loss {
 };
 
 // What an import could not keep, in the order found. Together the texts are
-// about as large as the file, so they go to a scratch file as they come
-// rather than stay in memory beside the file's text; only the counts by
-// kind are kept at hand, for the summary. A scratch file that cannot be
-// made or written is told by error().
+// about as large as the file, so they go to scratch files as they come (one
+// a kind, so that the report reads back one kind at a time) rather than stay
+// in memory beside the file's records; only the counts by kind are kept at
+// hand, for the summary. A scratch file that cannot be made, written or read
+// is told by error().
 class LossLog {
  public:
   void add(LossKind kind, int line, std::string_view text);
@@ -82,14 +84,27 @@ class LossLog {
   long count(LossKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
   const std::string& error() const { return error_; }   // "" when fine
   // Every loss in its order, the texts read back into `texts`. False with
-  // error() set when the scratch file cannot be read.
+  // error() set when they cannot be read.
   bool read(std::vector<Loss>& losses, std::string& texts) const;
+  // Hands the losses of `kind` to `each` in their order, read back one kind
+  // at a time. False with error() set when they cannot be read, or as soon
+  // as `each` returns false.
+  bool forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const;
 
  private:
+  // A loss read back: its text at `at` in the texts read.
+  struct Entry {
+    LossKind kind;
+    int line;
+    uint32_t sequence;
+    std::size_t at, length;
+  };
+  bool load(std::optional<LossKind> kind, std::vector<Entry>& entries, std::string& texts) const;
+
   struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::unique_ptr<std::FILE, CloseFile> file_;
+  std::array<std::unique_ptr<std::FILE, CloseFile>, kLossKinds> files_;
   std::size_t size_ = 0, lineOrderFrom_ = 0;
   std::array<long, kLossKinds> counts_{};
   mutable std::string error_;   // a failed read back sets it too
@@ -139,7 +154,8 @@ std::string routineDescriptions(long n);
 long realLosses(const ImportPlan& plan);
 
 // Adds the plan's records to the empty data files of `db` in the open unit
-// of work (no commit). False with the store's error set when a write fails.
-bool writePlan(Database& db, const ImportPlan& plan, Progress* progress = nullptr);
+// of work (no commit), letting each kind go once the data file holds it.
+// False with the store's error set when a write fails.
+bool writePlan(Database& db, ImportPlan& plan, Progress* progress = nullptr);
 
 }  // namespace kl::gedcom

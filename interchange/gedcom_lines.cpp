@@ -1,5 +1,8 @@
 #include "interchange/gedcom_lines.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <stdexcept>
 
 namespace kl::gedcom {
@@ -116,30 +119,70 @@ inline void addLine(std::vector<Line>& lines, int first, std::vector<int>& last,
 
 }  // namespace
 
+Tree::~Tree() {
+  if (spilled_ != nullptr) std::fclose(spilled_);
+}
+
+bool Tree::spill(std::string& error) {
+  std::FILE* f = std::tmpfile();
+  if (f == nullptr || std::fwrite(text_.data(), 1, text_.size(), f) != text_.size() || std::fflush(f) != 0) {
+    error = std::string("cannot move the file's text to a scratch file: ") + std::strerror(errno);
+    if (f != nullptr) std::fclose(f);
+    return false;
+  }
+  spilled_ = f;
+  for (Slot& s : slots_) {   // their lines point into the text
+    s.first = -1;
+    s.lines.clear();
+  }
+  std::string().swap(text_);
+  return true;
+}
+
 const Line& Tree::aside(int i) const {
   if (const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - slots_[1].first)); k < slots_[1].lines.size())
     return slots_[1].lines[k];
-  return head(i);
+  throw std::logic_error("GEDCOM line " + std::to_string(i) + " is read while its record is not open");
 }
 
-const Line& Tree::head(int record) const {
-  const auto it = std::lower_bound(records.begin(), records.end(), record);
-  if (it == records.end() || *it != record)
-    throw std::logic_error("GEDCOM line " + std::to_string(record) + " is read while its record is not open");
-  return heads_[static_cast<std::size_t>(it - records.begin())];
+std::string_view Tree::textOf(std::size_t from, std::size_t to, Slot& slot) {
+  if (spilled_ == nullptr) return std::string_view(text_).substr(from, to - from);
+  if (from < slot.windowAt || to > slot.windowAt + slot.window.size()) {
+    // Records are opened mostly in file order: a stretch of 64 KB is read
+    // at a time.
+    constexpr std::size_t kWindow = 64 * 1024;
+    slot.windowAt = from;
+    slot.window.resize(std::min(std::max(kWindow, to - from), textSize_ - from));
+    std::size_t got = 0;
+    while (got < slot.window.size()) {
+      const ssize_t n = ::pread(fileno(spilled_), slot.window.data() + got, slot.window.size() - got,
+                                static_cast<off_t>(from + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        slot.window.clear();
+        throw std::runtime_error(std::string("cannot read back the scratch file of the file's text: ") +
+                                 (n < 0 ? std::strerror(errno) : "it is cut short"));
+      }
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  return std::string_view(slot.window).substr(from - slot.windowAt, to - from);
 }
 
 void Tree::load(int record, int which) {
   Slot& slot = slots_[which];
   if (slot.first == record) return;
-  head(record);   // checks that it is a record's first line
-  const auto k = static_cast<std::size_t>(std::lower_bound(records.begin(), records.end(), record) - records.begin());
-  slot.first = record;
+  const auto it = std::lower_bound(records.begin(), records.end(), record);
+  if (it == records.end() || *it != record)
+    throw std::logic_error("GEDCOM line " + std::to_string(record) + " is opened as a record, which it is not");
+  const auto k = static_cast<std::size_t>(it - records.begin());
+  slot.first = -1;
   slot.lines.clear();
+  const std::string_view all = textOf(starts_[k], k + 1 < starts_.size() ? starts_[k + 1] : textSize_, slot);
+  slot.first = record;
   std::vector<int>& last = levels_;
   last.clear();
-  const std::string_view all = text;
-  std::size_t pos = starts_[k];
+  std::size_t pos = 0;
   int number = 0;
   std::string_view s;
   Line l;
@@ -148,9 +191,13 @@ void Tree::load(int record, int which) {
 }
 
 bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each) {
-  tree = Tree();
-  tree.text = std::move(text);
-  const std::string_view all = tree.text;
+  tree.records.clear();
+  tree.starts_.clear();
+  tree.blankLines_.clear();
+  for (Tree::Slot& s : tree.slots_) s = Tree::Slot();
+  tree.text_ = std::move(text);
+  tree.textSize_ = tree.text_.size();
+  const std::string_view all = tree.text_;
   Tree::Slot& slot = tree.slots_[0];   // the record read now
   std::vector<int> last;               // of its lines, the last at each level
   int number = 0, index = 0, level = -1;
@@ -185,7 +232,6 @@ bool parseTree(std::string text, Tree& tree, std::string& error, const std::func
       slot.lines.clear();
       last.clear();
       tree.records.push_back(index);
-      tree.heads_.push_back(l);
       tree.starts_.push_back(static_cast<std::size_t>(s.data() - all.data()));
       if (l.tag() == "TRLR") trailer = true;
     }

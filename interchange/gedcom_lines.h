@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -31,23 +32,33 @@ struct Line {
   std::string_view value() const { return {start + valueAt, valueLength}; }   // "@@" not yet undone
 };
 
-// The parsed file, a record at a time. Views point into `text`, which it
-// owns. Every line is checked when the file is parsed, but only the
-// records' first lines are kept: the lines of a record are parsed again when
-// it is opened, so that the lines of the whole file never exist at once. Two
-// records can be open together: the one read now and one it refers to (an
-// individual's note record). Lines are numbered across the file, from 0,
-// blank lines left out.
+// The parsed file, a record at a time. Every line is checked when the file
+// is parsed, but only where each record starts is kept: the lines of a
+// record are parsed again when it is opened, so that the lines of the whole
+// file never exist at once. Once parsed, the text itself can be moved to a
+// scratch file (spill()), records being read back from it as they are
+// opened. Two records can be open together: the one read now and one it
+// refers to (an individual's note record). Lines are numbered across the
+// file, from 0, blank lines left out; the views of a line hold while its
+// record stays open.
 class Tree {
  public:
-  std::string text;
+  Tree() = default;
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  ~Tree();
+
   std::vector<int> records;  // the level-0 lines, in file order
 
+  // Moves the text to a scratch file. False with `error` when it cannot be
+  // written; the text then stays.
+  bool spill(std::string& error);
   // Opens the record whose level-0 line is `record` as the one read now, or
-  // as the one it refers to; a no-op when it is open already.
+  // as the one it refers to; a no-op when it is open already. Throws
+  // std::runtime_error when the scratch file cannot be read.
   void open(int record) { load(record, 0); }
   void openAside(int record) { load(record, 1); }
-  // A line of an open record, or the first line of any record.
+  // A line of an open record.
   const Line& at(int i) const {
     if (const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - slots_[0].first)); k < slots_[0].lines.size())
       return slots_[0].lines[k];
@@ -76,23 +87,28 @@ class Tree {
 
  private:
   friend bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each);
-  // The lines of one record, the first numbered `first`.
+  // The lines of one open record, the first numbered `first`; once the text
+  // is spilled, a stretch of it read back around them.
   struct Slot {
     int first = -1;
     std::vector<Line> lines;
+    std::string window;
+    std::size_t windowAt = 0;
   };
   // Where blank lines were passed over: from line `first` on, `blanks` of
   // them lie before. Most files have none.
   struct Blanks {
     int first, blanks;
   };
-  const Line& aside(int i) const;   // a line of the second record open, or a first line
-  const Line& head(int record) const;
+  const Line& aside(int i) const;   // a line of the second record open
   void load(int record, int slot);
+  std::string_view textOf(std::size_t from, std::size_t to, Slot& slot);
 
+  std::string text_;
+  std::size_t textSize_ = 0;
+  std::FILE* spilled_ = nullptr;     // the text, once spilled
   Slot slots_[2];
-  std::vector<Line> heads_;          // the records' first lines, as `records`
-  std::vector<std::size_t> starts_;  // where each record starts in `text`
+  std::vector<std::size_t> starts_;  // where each record starts in the text
   std::vector<Blanks> blankLines_;
   std::vector<int> levels_;          // room for load() to link the lines with
 };

@@ -128,6 +128,37 @@ std::string utf8Of(const FixedString<N>& f) {
   return fromCp437(f.clip());
 }
 
+// Texts kept in blocks that never move, so that views of them hold as more
+// are added: one allocation for many short texts, none wasted on each.
+class TextBlocks {
+ public:
+  std::string_view keep(std::string_view text) {
+    constexpr std::size_t kBlock = 16 * 1024;
+    if (text.empty()) return {};
+    char* at = nullptr;
+    if (text.size() > kBlock / 4) {   // a long text has a block of its own
+      blocks_.push_back(std::make_unique<char[]>(text.size()));
+      at = blocks_.back().get();
+    } else {
+      if (room_ - used_ < text.size()) {
+        blocks_.push_back(std::make_unique<char[]>(kBlock));
+        current_ = blocks_.back().get();
+        used_ = 0;
+        room_ = kBlock;
+      }
+      at = current_ + used_;
+      used_ += text.size();
+    }
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* current_ = nullptr;   // the block short texts go into
+  std::size_t used_ = 0, room_ = 0;
+};
+
 struct Person {
   int line = -1;                  // the INDI line
   int numberLine = -1;            // the line of its record number, if any
@@ -143,6 +174,7 @@ struct Person {
 
 struct Family {
   int line = -1;
+  std::string_view xref;          // its cross-reference, kept apart from the file's text
   int numberLine = -1;            // the line of its record number, if any
   int fileNumber = 0;             // that number, when it is one
   std::string who;
@@ -194,13 +226,19 @@ class Importer {
     } else {
       others_.push_back(r);
     }
+    if (l.tag() == "NOTE" && l.xref().empty()) unnamedNotes_.push_back(r);
     if (map == nullptr || l.xref().empty()) return;
     const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
                       : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
                                           : r;
-    if (!map->emplace(l.xref(), value).second && indexError_.empty())
+    if (!map->count(l.xref())) {
+      const std::string_view xref = names_.keep(l.xref());
+      map->emplace(xref, value);
+      if (map == &familyAt_) families_.back().xref = xref;
+    } else if (indexError_.empty()) {
       indexError_ = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
                     " names two records";
+    }
   }
 
   bool run(std::string& error) {
@@ -231,6 +269,8 @@ class Importer {
   std::vector<int> submitters_, others_;
   int head_ = -1;
   std::string indexError_;   // the first cross-reference that names two records
+  TextBlocks names_;         // the records' cross-references, which the maps above are keyed by
+  std::vector<int> unnamedNotes_;   // note records without a cross-reference
   long notedPeople_ = 0;     // individuals with notes
   std::vector<int> rin_, mrin_;
   bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
@@ -856,7 +896,7 @@ class Importer {
         } else if (fam.wife < 0 && !male) {
           fam.wife = me;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(fam.line).xref()) +
+          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(fam.xref) +
                                 " names another husband and wife; the link is left out");
         }
       }
@@ -908,20 +948,20 @@ class Importer {
         int& told = toldBy[static_cast<std::size_t>(f)];
         if (f == p.parents || told == me) continue;
         if (F(f).husband == me || F(f).wife == me) {
-          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref()) +
+          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(F(f).xref) +
                                 ", where he or she is a partner; the link is left out");
         } else if (p.parents < 0) {
           p.parents = f;
           continue;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref()) +
+          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(F(f).xref) +
                                 "; KINLEDGER keeps one family of parents, " +
-                                std::string(L(F(p.parents).line).xref()));
+                                std::string(F(p.parents).xref));
         }
         told = me;
       }
       if (p.sealFamily >= 0 && p.sealFamily != p.parents)
-        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref()) +
+        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(F(p.sealFamily).xref) +
                                     ", which is not the family of parents kept; the link is left out");
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
@@ -959,8 +999,11 @@ class Importer {
       }
     }
     if (chosen < 0 && !submitters_.empty()) chosen = submitters_.front();
-    for (int s : submitters_)
-      if (s != chosen) lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
+    for (int s : submitters_) {
+      if (s == chosen) continue;
+      t_.open(s);
+      lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
+    }
     if (chosen < 0) return;
     plan_.hasUser = true;
     t_.open(chosen);
@@ -1056,8 +1099,7 @@ class Importer {
       told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
                                             quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
     }
-    for (int r : t_.records) {
-      if (L(r).tag() != "NOTE" || !L(r).xref().empty()) continue;
+    for (int r : unnamedNotes_) {
       t_.open(r);
       told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
     }
@@ -1109,8 +1151,9 @@ class Importer {
   }
 };
 
+// The records added one by one, then let go: the data files keep them.
 template <typename R>
-bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress* progress, const char* what) {
+bool addAll(StoreFile& file, R& buffer, std::vector<R>& records, Progress* progress, const char* what) {
   long n = 0;
   const long total = static_cast<long>(records.size());
   for (const R& r : records) {
@@ -1118,6 +1161,7 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
     if (!file.add() || file.pointer() != ++n) return false;
     if (progress != nullptr) progress->step(n, total, what);
   }
+  std::vector<R>().swap(records);
   return true;
 }
 
@@ -1166,14 +1210,22 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   Tree tree;
   Importer importer(tree, plan, individuals, families);
   if (!parseTree(std::move(text), tree, error, [&](int record) { importer.index(record); })) return false;
+  // What the records need of the text is read back as they are opened: the
+  // text makes room for what is built of them.
+  if (!tree.spill(error)) return false;
   for (const LineNote& d : dropped)
     plan.losses.add(LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text);
-  if (!importer.run(error)) return false;
+  try {
+    if (!importer.run(error)) return false;
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    return false;
+  }
   error = plan.losses.error();
   return error.empty();
 }
 
-bool writePlan(Database& db, const ImportPlan& plan, Progress* progress) {
+bool writePlan(Database& db, ImportPlan& plan, Progress* progress) {
   if (!addAll(db.INDIVID, db.IND, plan.individuals, progress, "individuals")) return false;
   if (!addAll(db.MARRIAGE, db.MAR, plan.marriages, progress, "marriages")) return false;
   if (!addAll(db.PLACE, db.PLA, plan.places, progress, "places")) return false;

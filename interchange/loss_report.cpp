@@ -40,62 +40,87 @@ const char* words(int kind, long n) { return n == 1 ? kKindWords[kind].one : kKi
 
 }  // namespace
 
-// A loss in the scratch file: its kind, line and length, then its text.
+// A loss in its kind's scratch file: its line, its place among all the
+// losses and its length, then its text.
 struct LossHeader {
-  uint8_t kind;
   int32_t line;
+  uint32_t sequence;
   uint64_t length;
 };
 
 void LossLog::add(LossKind kind, int line, std::string_view text) {
+  const auto k = static_cast<std::size_t>(kind);
+  const LossHeader h{line, static_cast<uint32_t>(size_), text.size()};
   ++size_;
-  ++counts_[static_cast<std::size_t>(kind)];
+  ++counts_[k];
   if (!error_.empty()) return;
-  if (!file_) {
-    file_.reset(std::tmpfile());
-    if (!file_) {
+  if (!files_[k]) {
+    files_[k].reset(std::tmpfile());
+    if (!files_[k]) {
       error_ = std::string("cannot make a scratch file for the report: ") + std::strerror(errno);
       return;
     }
   }
-  const LossHeader h{static_cast<uint8_t>(kind), line, text.size()};
-  if (std::fwrite(&h, sizeof h, 1, file_.get()) != 1 ||
-      (!text.empty() && std::fwrite(text.data(), text.size(), 1, file_.get()) != 1))
+  std::FILE* f = files_[k].get();
+  if (std::fwrite(&h, sizeof h, 1, f) != 1 || (!text.empty() && std::fwrite(text.data(), text.size(), 1, f) != 1))
     error_ = std::string("cannot write the scratch file of the report: ") + std::strerror(errno);
 }
 
-bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
-  losses.clear();
+bool LossLog::load(std::optional<LossKind> kind, std::vector<Entry>& entries, std::string& texts) const {
+  entries.clear();
   texts.clear();
   if (!error_.empty()) return false;
-  if (size_ == 0) return true;
-  std::FILE* f = file_.get();
-  const long end = std::fflush(f) == 0 ? std::ftell(f) : -1;
-  if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-    error_ = std::string("cannot read back the scratch file of the report: ") + std::strerror(errno);
-    return false;
+  for (int k = 0; k < kLossKinds; ++k) {
+    if ((kind && static_cast<int>(*kind) != k) || !files_[static_cast<std::size_t>(k)]) continue;
+    std::FILE* f = files_[static_cast<std::size_t>(k)].get();
+    const long end = std::fflush(f) == 0 ? std::ftell(f) : -1;
+    if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+      error_ = std::string("cannot read back the scratch file of the report: ") + std::strerror(errno);
+      return false;
+    }
+    const std::size_t from = texts.size(), size = static_cast<std::size_t>(end);
+    texts.resize(from + size);
+    const bool whole = std::fread(texts.data() + from, 1, size, f) == size;
+    std::fseek(f, 0, SEEK_END);   // for more losses after
+    if (!whole) {
+      error_ = "cannot read back the scratch file of the report";
+      return false;
+    }
+    entries.reserve(entries.size() + static_cast<std::size_t>(counts_[static_cast<std::size_t>(k)]));
+    for (std::size_t at = from; at + sizeof(LossHeader) <= texts.size();) {
+      LossHeader h;
+      std::memcpy(&h, texts.data() + at, sizeof h);
+      at += sizeof h;
+      entries.push_back({static_cast<LossKind>(k), h.line, h.sequence, at, h.length});
+      at += h.length;
+    }
   }
-  texts.resize(static_cast<std::size_t>(end));
-  const bool whole = std::fread(texts.data(), 1, texts.size(), f) == texts.size();
-  std::fseek(f, 0, SEEK_END);   // for more losses after
-  if (!whole) {
-    error_ = "cannot read back the scratch file of the report";
-    return false;
-  }
-  losses.reserve(size_);
-  for (std::size_t at = 0; at + sizeof(LossHeader) <= texts.size();) {
-    LossHeader h;
-    std::memcpy(&h, texts.data() + at, sizeof h);
-    at += sizeof h;
-    losses.push_back({static_cast<LossKind>(h.kind), h.line, std::string_view(texts).substr(at, h.length)});
-    at += h.length;
-  }
-  if (losses.size() != size_) {
-    error_ = "the scratch file of the report is damaged";
-    return false;
-  }
-  std::stable_sort(losses.begin() + static_cast<std::ptrdiff_t>(lineOrderFrom_), losses.end(),
-                   [](const Loss& a, const Loss& b) { return a.line < b.line; });
+  // Those added before lineOrderFromHere() in their order, then the rest
+  // by line, those of one line in their order.
+  const auto first = lineOrderFrom_;
+  std::sort(entries.begin(), entries.end(), [first](const Entry& a, const Entry& b) {
+    const bool aLate = a.sequence >= first, bLate = b.sequence >= first;
+    if (aLate != bLate) return bLate;
+    if (aLate && a.line != b.line) return a.line < b.line;
+    return a.sequence < b.sequence;
+  });
+  return true;
+}
+
+bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
+  std::vector<Entry> entries;
+  losses.clear();
+  if (!load({}, entries, texts)) return false;
+  for (const Entry& e : entries) losses.push_back({e.kind, e.line, std::string_view(texts).substr(e.at, e.length)});
+  return true;
+}
+
+bool LossLog::forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const {
+  std::vector<Entry> entries;
+  std::string texts;
+  if (!load(kind, entries, texts)) return false;
+  for (const Entry& e : entries)
+    if (!each({e.kind, e.line, std::string_view(texts).substr(e.at, e.length)})) return false;
   return true;
 }
 
@@ -138,11 +163,7 @@ bool writeLossReport(const ImportPlan& plan, std::string_view file, const std::f
     head += "Every line of the file was kept but " + routineDescriptions(plan.losses.count(LossKind::kRoutine)) + ".\n";
   }
   if (!out(head)) return false;
-  std::vector<Loss> losses;
-  std::string texts;
-  if (!plan.losses.read(losses, texts)) return false;
-  // The losses of each kind, in their order: one pass over them a kind,
-  // their lines handed on in pieces of about 64 KB.
+  // One kind at a time, its lines handed on in pieces of about 64 KB.
   constexpr std::size_t kPiece = 64 * 1024;
   std::string piece;
   piece.reserve(kPiece + 256);
@@ -158,16 +179,16 @@ bool writeLossReport(const ImportPlan& plan, std::string_view file, const std::f
     std::string heading = words(k, n);
     heading[0] = static_cast<char>(heading[0] - 'a' + 'A');
     piece.append("\n").append(heading).append(" (").append(std::to_string(n)).append(")\n");
-    for (const Loss& l : losses) {
-      if (static_cast<int>(l.kind) != k) continue;
+    const bool all = plan.losses.forEach(static_cast<LossKind>(k), [&](const Loss& l) {
       if (l.text.size() >= kPiece) {
         if (!hand(true) || !out(l.text)) return false;
         piece.append("\n");
-        continue;
+        return true;
       }
       piece.append(l.text).append("\n");
-      if (!hand(false)) return false;
-    }
+      return hand(false);
+    });
+    if (!all) return false;
   }
   return hand(true);
 }

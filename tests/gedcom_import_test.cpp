@@ -582,7 +582,7 @@ TEST(GedcomImport, TangledLinksStillGiveASoundDatabase) {
       for (unsigned k = random() % 24; k > 0; --k) f += "1 CHIL " + pick('I', people) + "\n";
     }
     f += "0 TRLR\n";
-    const ImportPlan plan = read(f);
+    ImportPlan plan = read(f);
     test::Fixture fx;
     ASSERT_TRUE(writePlan(fx.p.db, plan)) << fx.p.db.error();
     ASSERT_TRUE(fx.p.db.store.commit());
