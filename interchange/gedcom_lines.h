@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kl::gedcom {
 
 // Compact (24 bytes), since a file has a line for every 20 bytes or so: the
@@ -121,10 +125,20 @@ class Tree {
 bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each = {});
 
 // Where the line that starts at `from` ends: the first CR or LF at or after
-// it, else the end of `text`. One pass over the bytes, eight at a time.
+// it, else the end of `text`. One pass over the bytes, sixteen at a time
+// where the processor compares them so, else eight.
 inline std::size_t lineEnd(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  while (from + 16 <= n) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr))))
+      return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+    from += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   // The high bit of each zero byte of `v` (and of none below the first).
   auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };

@@ -98,12 +98,13 @@ bool LossLog::load(std::optional<LossKind> kind, std::vector<Entry>& entries, st
   // Those added before lineOrderFromHere() in their order, then the rest
   // by line, those of one line in their order.
   const auto first = lineOrderFrom_;
-  std::sort(entries.begin(), entries.end(), [first](const Entry& a, const Entry& b) {
+  const auto before = [first](const Entry& a, const Entry& b) {
     const bool aLate = a.sequence >= first, bLate = b.sequence >= first;
     if (aLate != bLate) return bLate;
     if (aLate && a.line != b.line) return a.line < b.line;
     return a.sequence < b.sequence;
-  });
+  };
+  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
   return true;
 }
 
