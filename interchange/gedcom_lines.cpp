@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <stdexcept>
 
@@ -101,21 +102,23 @@ inline const char* splitLine(std::string_view s, Line& l) {
   return nullptr;
 }
 
-// Adds `l` to the lines of a record, linked to the line before it at its
-// level. `last` holds, for each level up to the one before, the last line
-// there (indices in `lines`); a line may be one level deeper at most.
-inline void addLine(std::vector<Line>& lines, int first, std::vector<int>& last, const Line& l) {
-  const int at = static_cast<int>(lines.size());
-  const auto level = static_cast<std::size_t>(l.level);
-  if (level < last.size()) {
-    lines[static_cast<std::size_t>(last[level])].nextSibling = first + at;
-    last.resize(level + 1);
+// The lines of a record as they are added, each linked to the line before
+// it at its level (a line may be one level deeper at most).
+struct RecordLines {
+  std::vector<Line>& lines;
+  int first;                   // the number of the first line
+  int depth = 0;               // levels below which `last` holds a line
+  std::array<int, 100> last{};   // of each level, its last line so far (indices in `lines`)
+
+  void add(const Line& l) {
+    const int at = static_cast<int>(lines.size());
+    const auto level = static_cast<std::size_t>(l.level);
+    if (l.level < depth) lines[static_cast<std::size_t>(last[level])].nextSibling = first + at;
     last[level] = at;
-  } else {
-    last.push_back(at);
+    depth = l.level + 1;
+    lines.push_back(l);
   }
-  lines.push_back(l);
-}
+};
 
 }  // namespace
 
@@ -180,14 +183,13 @@ void Tree::load(int record, int which) {
   slot.lines.clear();
   const std::string_view all = textOf(starts_[k], k + 1 < starts_.size() ? starts_[k + 1] : textSize_, slot);
   slot.first = record;
-  std::vector<int>& last = levels_;
-  last.clear();
+  RecordLines added{slot.lines, record};
   std::size_t pos = 0;
   int number = 0;
   std::string_view s;
   Line l;
   while (nextLine(all, pos, number, s) && splitLine(s, l) == nullptr && (l.level > 0 || slot.lines.empty()))
-    addLine(slot.lines, record, last, l);
+    added.add(l);
 }
 
 bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each) {
@@ -199,7 +201,7 @@ bool parseTree(std::string text, Tree& tree, std::string& error, const std::func
   tree.textSize_ = tree.text_.size();
   const std::string_view all = tree.text_;
   Tree::Slot& slot = tree.slots_[0];   // the record read now
-  std::vector<int> last;               // of its lines, the last at each level
+  RecordLines added{slot.lines, -1};
   int number = 0, index = 0, level = -1;
   std::size_t pos = 0;
   bool trailer = false;
@@ -230,12 +232,13 @@ bool parseTree(std::string text, Tree& tree, std::string& error, const std::func
       if (each && slot.first >= 0) each(slot.first);   // the record before is whole
       slot.first = index;
       slot.lines.clear();
-      last.clear();
+      added.first = index;
+      added.depth = 0;
       tree.records.push_back(index);
       tree.starts_.push_back(static_cast<std::size_t>(s.data() - all.data()));
       if (l.tag() == "TRLR") trailer = true;
     }
-    addLine(slot.lines, slot.first, last, l);
+    added.add(l);
     level = l.level;
     ++index;
   }

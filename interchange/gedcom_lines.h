@@ -114,7 +114,6 @@ class Tree {
   Slot slots_[2];
   std::vector<std::size_t> starts_;  // where each record starts in the text
   std::vector<Blanks> blankLines_;
-  std::vector<int> levels_;          // room for load() to link the lines with
 };
 
 // Splits `text` (UTF-8, any line ends) into the tree, calling `each` (when

@@ -426,6 +426,42 @@ TEST(GedcomImport, NoteRecordsBeforeAndAfterTheirIndividual) {
                              "Line 16, individual @I1@ (A B), note @N2@: tag _Z \"c\" is not kept"}));
 }
 
+// Once parsed, the text is read back a stretch at a time as records are
+// opened: records on either side of each stretch's end, one longer than a
+// stretch, and note records far from their individuals all come back whole.
+TEST(GedcomImport, RecordsComeBackWholeWhereverTheTextIsCut) {
+  constexpr int kPeople = 4000;   // about 300 KB: several stretches
+  std::string f = std::string(kHead) + "0 @N1@ NOTE First of all\n";
+  for (int k = 1; k <= kPeople; ++k) {
+    const std::string n = std::to_string(k);
+    f += "0 @I" + n + "@ INDI\n1 NAME Given" + n + " /Surname" + n + "/\n1 OCCU occupation " + n + "\n";
+    if (k % 1000 == 0) f += "1 NOTE @N" + std::string(k == kPeople ? "2" : "1") + "@\n";
+    if (k == kPeople / 2) f += "1 NOTE " + std::string(100000, 'x') + "\n";   // longer than a stretch
+  }
+  f += "0 @N2@ NOTE Last of all\n0 TRLR\n";
+  const ImportPlan plan = read(f);
+  ASSERT_EQ(plan.individuals.size(), static_cast<std::size_t>(kPeople));
+  for (int k = 1; k <= kPeople; ++k) {
+    const std::string n = std::to_string(k);
+    ASSERT_EQ(plan.individuals[static_cast<std::size_t>(k - 1)].NAME, "Surname" + n + "^Given" + n) << k;
+  }
+  // Every individual's occupation is listed, and the notes of the one with
+  // the long note cut; the last individual's lines: 6 before the first
+  // individual, 3 for each one before, 4 of notes among them.
+  const std::vector<std::string> lost = texts(plan);
+  ASSERT_EQ(lost.size(), static_cast<std::size_t>(kPeople) + 1);
+  const std::string last = std::to_string(kPeople);
+  EXPECT_EQ(lost.back(), "Line " + std::to_string(6 + 3 * (kPeople - 1) + 4 + 3) + ", individual @I" + last +
+                             "@ (Given" + last + " Surname" + last + "): occupation (OCCU) \"occupation " + last +
+                             "\" is not kept");
+  std::vector<std::string> notes;
+  for (const HisRecord& h : plan.notes) notes.push_back(h.NOTE.clip());
+  std::vector<std::string> expected{"First of all", "First of all"};
+  for (int k = 0; k < 4; ++k) expected.push_back(std::string(70, 'x'));
+  expected.insert(expected.end(), {"First of all", "Last of all"});
+  EXPECT_EQ(notes, expected);
+}
+
 // A note of several megabytes in one line is wrapped in one pass: five
 // lines kept, the rest listed whole.
 // Only the first of an event is kept, however many other tags come between.
