@@ -107,6 +107,7 @@ class LossLog {
   std::array<std::unique_ptr<std::FILE, CloseFile>, kLossKinds> files_;
   std::size_t size_ = 0, lineOrderFrom_ = 0;
   std::array<long, kLossKinds> counts_{};
+  std::string record_;          // room for one loss as it is written
   mutable std::string error_;   // a failed read back sets it too
 };
 

@@ -61,8 +61,12 @@ void LossLog::add(LossKind kind, int line, std::string_view text) {
       return;
     }
   }
-  std::FILE* f = files_[k].get();
-  if (std::fwrite(&h, sizeof h, 1, f) != 1 || (!text.empty() && std::fwrite(text.data(), text.size(), 1, f) != 1))
+  // The header and the text in one piece: a write of the scratch file
+  // costs about as much as the bytes it copies.
+  record_.resize(sizeof h);
+  std::memcpy(record_.data(), &h, sizeof h);
+  record_.append(text);
+  if (std::fwrite(record_.data(), record_.size(), 1, files_[k].get()) != 1)
     error_ = std::string("cannot write the scratch file of the report: ") + std::strerror(errno);
 }
 
@@ -96,15 +100,18 @@ bool LossLog::load(std::optional<LossKind> kind, std::vector<Entry>& entries, st
     }
   }
   // Those added before lineOrderFromHere() in their order, then the rest
-  // by line, those of one line in their order.
+  // by line, those of one line in their order. Each kind's file holds its
+  // losses in their order: a stable sort by line keeps that, and costs
+  // little on losses mostly found in line order.
   const auto first = lineOrderFrom_;
-  const auto before = [first](const Entry& a, const Entry& b) {
-    const bool aLate = a.sequence >= first, bLate = b.sequence >= first;
-    if (aLate != bLate) return bLate;
-    if (aLate && a.line != b.line) return a.line < b.line;
-    return a.sequence < b.sequence;
+  const auto key = [first](const Entry& e) {
+    return e.sequence < first ? std::make_pair(0, e.sequence) : std::make_pair(1, static_cast<uint32_t>(e.line));
   };
-  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::sort(entries.begin(), entries.end(), before);
+  const auto before = [&key](const Entry& a, const Entry& b) { return key(a) < key(b); };
+  if (!kind) {   // the kinds' files one after the other: first in the order found
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
+  }
+  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::stable_sort(entries.begin(), entries.end(), before);
   return true;
 }
 
