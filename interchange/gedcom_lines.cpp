@@ -32,8 +32,10 @@ namespace {
 
 // The next line that is not blank, from `pos` on: its text without the
 // blanks it starts with; `pos` is moved past its end and `number` counts
-// every line passed. False at the end of `all`.
-inline bool nextLine(std::string_view all, std::size_t& pos, int& number, std::string_view& s) {
+// every line passed. False at the end of `all`. (This and the next run for
+// every line, when the file is checked and when a record is opened: always
+// inlined.)
+[[gnu::always_inline]] inline bool nextLine(std::string_view all, std::size_t& pos, int& number, std::string_view& s) {
   const std::size_t n = all.size();
   while (pos < n) {
     const std::size_t end = lineEnd(all, pos);
@@ -55,7 +57,7 @@ inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The parts of the line `s` (not blank, without the blanks it starts with)
 // into `l`: null, or what is wrong with the line.
-inline const char* splitLine(std::string_view s, Line& l) {
+[[gnu::always_inline]] inline const char* splitLine(std::string_view s, Line& l) {
   const char* p = s.data();
   const char* const e = p + s.size();
   // One or two digits and a blank: a third digit is no blank either.
