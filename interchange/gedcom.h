@@ -136,7 +136,8 @@ inline constexpr long kMaxRecords = 32767;
 // Reads a GEDCOM file (its bytes as they are on disk, taken over) into a
 // plan. False with `error` naming the line for a damaged or foreign file, or
 // one with more individuals or families than the files can hold (counted
-// before any record is built).
+// before any record is built); false with `error` saying why, too, when a
+// scratch file for the text or the losses cannot be made, written or read.
 bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error);
 
 // The report of an import of `file`: a summary by kind, then the losses

@@ -1,6 +1,6 @@
-// A GEDCOM file into records: parsed and mapped whole in memory, every link
-// resolved, before a single record is written; whatever does not fit our
-// records is listed in plain words.
+// A GEDCOM file into records: checked whole, then mapped a record at a
+// time, every link resolved, before a single record is written; whatever
+// does not fit our records is listed in plain words.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
