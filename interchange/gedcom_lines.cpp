@@ -153,9 +153,9 @@ const Line& Tree::aside(int i) const {
 std::string_view Tree::textOf(std::size_t from, std::size_t to, Slot& slot) {
   if (spilled_ == nullptr) return std::string_view(text_).substr(from, to - from);
   if (from < slot.windowAt || to > slot.windowAt + slot.window.size()) {
-    // Records are opened mostly in file order: a stretch of 64 KB is read
+    // Records are opened mostly in file order: a stretch of 16 KB is read
     // at a time.
-    constexpr std::size_t kWindow = 64 * 1024;
+    constexpr std::size_t kWindow = 16 * 1024;
     slot.windowAt = from;
     slot.window.resize(std::min(std::max(kWindow, to - from), textSize_ - from));
     std::size_t got = 0;

@@ -163,8 +163,8 @@ struct Person {
   int line = -1;                  // the INDI line
   int numberLine = -1;            // the line of its record number, if any
   int fileNumber = 0;             // that number, when it is one
-  std::string who;                // "@I1@ William Clinton", for the report
-  std::string plain;              // the name in plain words, for routine descriptions
+  std::string_view who;           // "@I1@ William Clinton", for the report
+  std::string_view plain;         // the name in plain words, for routine descriptions
   IndRecord* rec = nullptr;       // its place in the plan
   std::vector<std::pair<int, int>> famc, fams;   // (family, line)
   int sealFamily = -1, sealLine = 0;
@@ -177,7 +177,7 @@ struct Family {
   std::string_view xref;          // its cross-reference, kept apart from the file's text
   int numberLine = -1;            // the line of its record number, if any
   int fileNumber = 0;             // that number, when it is one
-  std::string who;
+  std::string_view who;
   MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
   std::vector<std::pair<int, int>> children;     // (person, line)
@@ -269,7 +269,8 @@ class Importer {
   std::vector<int> submitters_, others_;
   int head_ = -1;
   std::string indexError_;   // the first cross-reference that names two records
-  TextBlocks names_;         // the records' cross-references, which the maps above are keyed by
+  TextBlocks names_;         // the records' cross-references, which the maps above are keyed by,
+                             // and the names the report gives individuals and families
   std::vector<int> unnamedNotes_;   // note records without a cross-reference
   long notedPeople_ = 0;     // individuals with notes
   std::vector<int> rin_, mrin_;
@@ -350,7 +351,7 @@ class Importer {
   }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
-  void notKept(int line, const std::string& who, std::string_view event = {}) {
+  void notKept(int line, std::string_view who, std::string_view event = {}) {
     const Line& l = L(line);
     const std::string_view v = fullText(t_, line, notKeptText_);
     int below = 0;
@@ -408,7 +409,7 @@ class Importer {
 
   // Text for a record field: code page 437, cut to `n`, each change listed.
   template <std::size_t N>
-  void text(FixedString<N>& field, std::string_view utf8, int line, const std::string& who, const char* what,
+  void text(FixedString<N>& field, std::string_view utf8, int line, std::string_view who, const char* what,
             LossKind cut = LossKind::kTextCut) {
     bool changed = false;
     std::string_view s = cp437View(utf8, fieldCp437_, changed);
@@ -486,14 +487,14 @@ class Importer {
     usedRins_ = people;
   }
 
-  int person(int line, const std::string& who) {
+  int person(int line, std::string_view who) {
     const auto it = personAt_.find(L(line).value());
     if (it != personAt_.end()) return it->second;
     lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
                         ", which is not an individual of the file, is left out");
     return -1;
   }
-  int family(int line, const std::string& who) {
+  int family(int line, std::string_view who) {
     const auto it = familyAt_.find(L(line).value());
     if (it != familyAt_.end()) return it->second;
     lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
@@ -501,7 +502,7 @@ class Importer {
     return -1;
   }
 
-  int place(int line, const std::string& who) {
+  int place(int line, std::string_view who) {
     PlaRecord p;
     text(p.NAME, fullText(t_, line, fieldText_), line, who, "place", LossKind::kPlaceCut);
     if (p.NAME.blank()) return 0;
@@ -518,7 +519,7 @@ class Importer {
     return n;
   }
 
-  void date(FixedString<11>& field, int line, const std::string& who) {
+  void date(FixedString<11>& field, int line, std::string_view who) {
     const std::string_view value = fullText(t_, line, fieldText_);
     bool changed = false;
     const std::string_view cp = cp437View(value, fieldCp437_, changed);
@@ -538,7 +539,7 @@ class Importer {
   }
 
   // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
-  void event(int line, const std::string& who, FixedString<11>& dateField, Short& placeField) {
+  void event(int line, std::string_view who, FixedString<11>& dateField, Short& placeField) {
     bool any = false;
     for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
@@ -563,7 +564,7 @@ class Importer {
   }
 
   // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
-  void ordinance(int line, const std::string& who, FixedString<11>& dateField, FixedString<3>& temple,
+  void ordinance(int line, std::string_view who, FixedString<11>& dateField, FixedString<3>& temple,
                  Person* sealed) {
     for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
@@ -582,7 +583,7 @@ class Importer {
 
   // A temple code of up to three characters; a longer text (a temple's
   // name) is no code: the field stays blank and the text is listed.
-  void templeCode(FixedString<3>& temple, int line, const std::string& who) {
+  void templeCode(FixedString<3>& temple, int line, std::string_view who) {
     const std::string value = fullText(t_, line);
     bool changed = false;
     std::string code = toCp437(value, changed);
@@ -610,7 +611,7 @@ class Importer {
       t_.openAside(it->second);
       all = fullText(t_, it->second, noteText_);
       for (int c = t_.firstChild(it->second); c >= 0; c = L(c).nextSibling)
-        if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
+        if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, std::string(p.who) + ", note " + std::string(l.value()));
     } else {
       all = fullText(t_, line, noteText_);
     }
@@ -757,14 +758,15 @@ class Importer {
     noteLines_ = 0;
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
-    p.who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
+    std::string who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
     if (nameLine >= 0) {
       std::string n = fullText(t_, nameLine);
       n.erase(std::remove(n.begin(), n.end(), '/'), n.end());
-      if (n.find_first_not_of(' ') != std::string::npos) p.who += " (" + n + ")";
-      p.plain = plainWords(n);
+      if (n.find_first_not_of(' ') != std::string::npos) who += " (" + n + ")";
+      p.plain = names_.keep(plainWords(n));
     }
-    subjects_.assign(1, p.plain);
+    p.who = names_.keep(who);
+    subjects_.assign(1, std::string(p.plain));
     const int numberLine = p.numberLine;
     bool named = false, sexed = false;
     clearTags();
@@ -832,12 +834,12 @@ class Importer {
     Family& fam = families_[static_cast<std::size_t>(f)];
     t_.open(fam.line);
     const Line& top = L(fam.line);
-    fam.who = "family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
+    fam.who = names_.keep("family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref()));
     // The partners' names, which a routine description of its events repeats.
     std::string partner[2];
     for (int k = 0; k < 2; ++k)
       if (const int c = t_.child(fam.line, k == 0 ? "HUSB" : "WIFE"); c >= 0)
-        if (const auto it = personAt_.find(L(c).value()); it != personAt_.end()) partner[k] = P(it->second).plain;
+        if (const auto it = personAt_.find(L(c).value()); it != personAt_.end()) partner[k] = std::string(P(it->second).plain);
     subjects_.clear();
     for (const std::string& one : partner)
       if (!one.empty()) subjects_.push_back(one);
@@ -922,7 +924,7 @@ class Importer {
           p.own.push_back(order[k]);
           continue;
         }
-        lose(LossKind::kLinkDropped, fam.line, fam.who, p.who + " has more than eight marriages; he or she is left out of this one");
+        lose(LossKind::kLinkDropped, fam.line, fam.who, std::string(p.who) + " has more than eight marriages; he or she is left out of this one");
         if (fam.husband == me) fam.husband = -1;
         if (fam.wife == me) fam.wife = -1;
       }
@@ -981,7 +983,7 @@ class Importer {
     for (Family& fam : families_) {
       for (std::size_t k = 20; k < fam.kept.size(); ++k) {
         Person& child = P(fam.kept[k]);
-        lose(LossKind::kLinkDropped, fam.line, fam.who, child.who + " is a child beyond the twentieth; the link is left out");
+        lose(LossKind::kLinkDropped, fam.line, fam.who, std::string(child.who) + " is a child beyond the twentieth; the link is left out");
         child.parents = -1;
       }
       if (fam.kept.size() > 20) fam.kept.resize(20);
@@ -1051,7 +1053,7 @@ class Importer {
 
   // The submitter's note: the labelled lines of our own export fill the
   // stake and the report title; any other line is not kept.
-  void submitterNote(int line, const std::string& who) {
+  void submitterNote(int line, std::string_view who) {
     UsrRecord& u = plan_.user;
     const std::string all = fullText(t_, line);
     std::string rest;
