@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -159,6 +160,46 @@ class TextBlocks {
   std::size_t used_ = 0, room_ = 0;
 };
 
+// The entries of one individual or family in a list the importer keeps for
+// all of them: they are added for one after the other, so that each one's
+// lie together, and a small allocation of its own is saved for each.
+struct Run {
+  uint32_t first = 0, count = 0;
+};
+
+template <typename T>
+void addTo(std::vector<T>& all, Run& run, T entry) {
+  if (run.count == 0) run.first = static_cast<uint32_t>(all.size());
+  all.push_back(entry);
+  ++run.count;
+}
+
+template <typename T>
+std::span<const T> entriesOf(const std::vector<T>& all, Run run) {
+  return {all.data() + run.first, run.count};
+}
+
+// Entries grouped by a number from 0 to n - 1, each group in the order its
+// entries were added, in two lists for all of them.
+template <typename T>
+class Groups {
+ public:
+  // `each(add)` calls add(group, entry) for every entry, the same way twice.
+  template <typename Each>
+  Groups(std::size_t n, const Each& each) : at_(n + 1) {
+    each([&](std::size_t group, const T&) { ++at_[group + 1]; });
+    for (std::size_t g = 0; g < n; ++g) at_[g + 1] += at_[g];
+    entries_.resize(at_[n]);
+    std::vector<std::size_t> next(at_.begin(), at_.end() - 1);
+    each([&](std::size_t group, const T& entry) { entries_[next[group]++] = entry; });
+  }
+  std::span<const T> of(std::size_t group) const { return {entries_.data() + at_[group], at_[group + 1] - at_[group]}; }
+
+ private:
+  std::vector<std::size_t> at_;
+  std::vector<T> entries_;
+};
+
 struct Person {
   int line = -1;                  // the INDI line
   int numberLine = -1;            // the line of its record number, if any
@@ -166,10 +207,10 @@ struct Person {
   std::string_view who;           // "@I1@ William Clinton", for the report
   std::string_view plain;         // the name in plain words, for routine descriptions
   IndRecord* rec = nullptr;       // its place in the plan
-  std::vector<std::pair<int, int>> famc, fams;   // (family, line)
+  Run famc, fams;                 // in the importer's lists of (family, line)
   int sealFamily = -1, sealLine = 0;
   int parents = -1;               // the family kept as parents
-  std::vector<int> own;           // own families, in order
+  Run own;                        // own families, in order, in the importer's list
 };
 
 struct Family {
@@ -180,7 +221,7 @@ struct Family {
   std::string_view who;
   MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
-  std::vector<std::pair<int, int>> children;     // (person, line)
+  Run children;                   // in the importer's list of (person, line)
   std::vector<int> kept;          // children kept, in order
 };
 
@@ -264,6 +305,8 @@ class Importer {
   ImportPlan& plan_;
   std::vector<Person> people_;
   std::vector<Family> families_;
+  std::vector<std::pair<int, int>> famcs_, famss_, children_;   // the runs of Person and Family
+  std::vector<int> owns_;
   std::unordered_map<std::string_view, int> personAt_, familyAt_, noteAt_, submitterAt_;
   std::set<int> notesUsed_;
   std::vector<int> submitters_, others_;
@@ -801,7 +844,7 @@ class Importer {
         ordinance(c, p.who, p.rec->SEALDATE, p.rec->SEALTEMP, &p);
       } else if (tag == "FAMC" || tag == "FAMS") {
         const int f = family(c, p.who);
-        if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
+        if (f >= 0) addTo(tag == "FAMC" ? famcs_ : famss_, tag == "FAMC" ? p.famc : p.fams, std::pair(f, c));
         for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "PEDI" || L(d).value() != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
@@ -858,7 +901,7 @@ class Importer {
         fam.wife = person(c, fam.who);
       } else if (l.tag() == "CHIL") {
         const int child = person(c, fam.who);
-        if (child >= 0) fam.children.emplace_back(child, c);
+        if (child >= 0) addTo(children_, fam.children, std::pair(child, c));
       } else if (l.tag() == "MARR" && first) {
         event(c, fam.who, fam.rec->MARDATE, fam.rec->MARPLACE);
         continue;
@@ -888,7 +931,7 @@ class Importer {
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      for (auto [f, line] : p.fams) {
+      for (auto [f, line] : entriesOf(famss_, p.fams)) {
         Family& fam = F(f);
         if (fam.husband == me || fam.wife == me) continue;
         // The family does not name him: take him in where his place is free.
@@ -903,25 +946,27 @@ class Importer {
         }
       }
     }
-    std::vector<std::vector<int>> naming(people_.size());
-    for (std::size_t f = 0; f < families_.size(); ++f) {
-      if (F(static_cast<int>(f)).husband >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).husband)].push_back(static_cast<int>(f));
-      if (F(static_cast<int>(f)).wife >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).wife)].push_back(static_cast<int>(f));
-    }
+    const Groups<int> naming(people_.size(), [&](const auto& add) {
+      for (std::size_t f = 0; f < families_.size(); ++f) {
+        const Family& fam = F(static_cast<int>(f));
+        if (fam.husband >= 0) add(static_cast<std::size_t>(fam.husband), static_cast<int>(f));
+        if (fam.wife >= 0) add(static_cast<std::size_t>(fam.wife), static_cast<int>(f));
+      }
+    });
     std::vector<int> order;   // one individual's at a time, its room reused
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
       order.clear();
-      for (auto [f, line] : p.fams)
+      for (auto [f, line] : entriesOf(famss_, p.fams))
         if ((F(f).husband == me || F(f).wife == me) && std::find(order.begin(), order.end(), f) == order.end())
           order.push_back(f);
-      for (int f : naming[i])
+      for (int f : naming.of(i))
         if (std::find(order.begin(), order.end(), f) == order.end()) order.push_back(f);
       for (std::size_t k = 0; k < order.size(); ++k) {
         Family& fam = F(order[k]);
         if (k < 8) {
-          p.own.push_back(order[k]);
+          addTo(owns_, p.own, order[k]);
           continue;
         }
         lose(LossKind::kLinkDropped, fam.line, fam.who, std::string(p.who) + " has more than eight marriages; he or she is left out of this one");
@@ -935,17 +980,19 @@ class Importer {
   // first that lists him as a child; children in the family's order; at most
   // twenty.
   void linkParents() {
-    std::vector<std::vector<std::pair<int, int>>> listedIn(people_.size());
-    for (std::size_t f = 0; f < families_.size(); ++f)
-      for (auto [c, line] : F(static_cast<int>(f)).children)
-        listedIn[static_cast<std::size_t>(c)].emplace_back(static_cast<int>(f), line);
+    const Groups<std::pair<int, int>> listedIn(people_.size(), [&](const auto& add) {
+      for (std::size_t f = 0; f < families_.size(); ++f)
+        for (auto [c, line] : entriesOf(children_, F(static_cast<int>(f)).children))
+          add(static_cast<std::size_t>(c), std::pair(static_cast<int>(f), line));
+    });
     std::vector<std::pair<int, int>> candidates;   // one individual's at a time, their room reused
     std::vector<int> toldBy(families_.size(), -1);   // per family, the individual last told of it
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      candidates.assign(p.famc.begin(), p.famc.end());
-      candidates.insert(candidates.end(), listedIn[i].begin(), listedIn[i].end());
+      const auto famc = entriesOf(famcs_, p.famc), listed = listedIn.of(i);
+      candidates.assign(famc.begin(), famc.end());
+      candidates.insert(candidates.end(), listed.begin(), listed.end());
       for (auto [f, line] : candidates) {
         int& told = toldBy[static_cast<std::size_t>(f)];
         if (f == p.parents || told == me) continue;
@@ -968,7 +1015,7 @@ class Importer {
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = F(static_cast<int>(f));
-      for (auto [c, line] : fam.children)
+      for (auto [c, line] : entriesOf(children_, fam.children))
         if (P(c).parents == static_cast<int>(f) &&
             std::find(fam.kept.begin(), fam.kept.end(), c) == fam.kept.end())
           fam.kept.push_back(c);
@@ -1133,7 +1180,8 @@ class Importer {
       Person& p = people_[i];
       IndRecord& r = *p.rec;
       r.PAR_MRIN = mrinOf(p.parents);
-      for (std::size_t k = 0; k < p.own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(p.own[k]);
+      const auto own = entriesOf(owns_, p.own);
+      for (std::size_t k = 0; k < own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(own[k]);
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = families_[f];
