@@ -69,10 +69,10 @@ struct Loss {
 
 // What an import could not keep, in the order found. Together the texts are
 // about as large as the file, so they go to scratch files as they come (one
-// a kind, so that the report reads back one kind at a time) rather than stay
-// in memory beside the file's records; only the counts by kind are kept at
-// hand, for the summary. A scratch file that cannot be made, written or read
-// is told by error().
+// a kind, so that the report reads back one kind at a time, and its texts a
+// stretch at a time) rather than stay in memory beside the file's records;
+// only the counts by kind are kept at hand, for the summary. A scratch file
+// that cannot be made, written or read is told by error().
 class LossLog {
  public:
   void add(LossKind kind, int line, std::string_view text);
@@ -86,28 +86,37 @@ class LossLog {
   // Every loss in its order, the texts read back into `texts`. False with
   // error() set when they cannot be read.
   bool read(std::vector<Loss>& losses, std::string& texts) const;
-  // Hands the losses of `kind` to `each` in their order, read back one kind
-  // at a time. False with error() set when they cannot be read, or as soon
-  // as `each` returns false.
+  // Hands the losses of `kind` to `each` in their order, each text valid
+  // until the next. False with error() set when they cannot be read, or as
+  // soon as `each` returns false.
   bool forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const;
 
  private:
-  // A loss read back: its text at `at` in the texts read.
-  struct Entry {
-    LossKind kind;
-    int line;
-    uint32_t sequence;
-    std::size_t at, length;
-  };
-  bool load(std::optional<LossKind> kind, std::vector<Entry>& entries, std::string& texts) const;
-
   struct CloseFile {
     void operator()(std::FILE* f) const { std::fclose(f); }
   };
-  std::array<std::unique_ptr<std::FILE, CloseFile>, kLossKinds> files_;
+  // The scratch files of a kind: what each loss is (its line, its place
+  // among all the losses, its text's length), and the texts one after the
+  // other.
+  struct Files {
+    std::unique_ptr<std::FILE, CloseFile> index, texts;
+  };
+  // A loss read back: its text at `at` in its kind's texts.
+  struct Entry {
+    int line;
+    uint32_t sequence;
+    uint64_t at, length;
+  };
+  bool entries(LossKind kind, std::vector<Entry>& out) const;
+  // `entry`'s text, read from the texts of its kind into `window` when it
+  // does not lie in what the window holds (from `windowAt` on).
+  bool text(LossKind kind, const Entry& entry, std::string& window, uint64_t& windowAt,
+            std::string_view& text) const;
+  bool fail(const std::string& why) const;
+
+  std::array<Files, kLossKinds> files_;
   std::size_t size_ = 0, lineOrderFrom_ = 0;
   std::array<long, kLossKinds> counts_{};
-  std::string record_;          // room for one loss as it is written
   mutable std::string error_;   // a failed read back sets it too
 };
 

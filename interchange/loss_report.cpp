@@ -1,5 +1,7 @@
 // The import's report of what it could not keep: a summary by kind, then
 // the lines grouped by kind in the file's order.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -40,95 +42,139 @@ const char* words(int kind, long n) { return n == 1 ? kKindWords[kind].one : kKi
 
 }  // namespace
 
-// A loss in its kind's scratch file: its line, its place among all the
-// losses and its length, then its text.
+// A loss in its kind's index file.
 struct LossHeader {
   int32_t line;
   uint32_t sequence;
   uint64_t length;
 };
 
+bool LossLog::fail(const std::string& why) const {
+  if (error_.empty()) error_ = why + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  return false;
+}
+
 void LossLog::add(LossKind kind, int line, std::string_view text) {
-  const auto k = static_cast<std::size_t>(kind);
+  Files& f = files_[static_cast<std::size_t>(kind)];
   const LossHeader h{line, static_cast<uint32_t>(size_), text.size()};
   ++size_;
-  ++counts_[k];
+  ++counts_[static_cast<std::size_t>(kind)];
   if (!error_.empty()) return;
-  if (!files_[k]) {
-    files_[k].reset(std::tmpfile());
-    if (!files_[k]) {
-      error_ = std::string("cannot make a scratch file for the report: ") + std::strerror(errno);
+  errno = 0;
+  if (!f.index) {
+    f.index.reset(std::tmpfile());
+    f.texts.reset(std::tmpfile());
+    if (!f.index || !f.texts) {
+      fail("cannot make a scratch file for the report");
       return;
     }
   }
-  // The header and the text in one piece: a write of the scratch file
-  // costs about as much as the bytes it copies.
-  record_.resize(sizeof h);
-  std::memcpy(record_.data(), &h, sizeof h);
-  record_.append(text);
-  if (std::fwrite(record_.data(), record_.size(), 1, files_[k].get()) != 1)
-    error_ = std::string("cannot write the scratch file of the report: ") + std::strerror(errno);
+  if (std::fwrite(&h, sizeof h, 1, f.index.get()) != 1 ||
+      (!text.empty() && std::fwrite(text.data(), text.size(), 1, f.texts.get()) != 1))
+    fail("cannot write the scratch file of the report");
 }
 
-bool LossLog::load(std::optional<LossKind> kind, std::vector<Entry>& entries, std::string& texts) const {
-  entries.clear();
-  texts.clear();
+bool LossLog::entries(LossKind kind, std::vector<Entry>& out) const {
+  out.clear();
   if (!error_.empty()) return false;
-  for (int k = 0; k < kLossKinds; ++k) {
-    if ((kind && static_cast<int>(*kind) != k) || !files_[static_cast<std::size_t>(k)]) continue;
-    std::FILE* f = files_[static_cast<std::size_t>(k)].get();
-    const long end = std::fflush(f) == 0 ? std::ftell(f) : -1;
-    if (end < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-      error_ = std::string("cannot read back the scratch file of the report: ") + std::strerror(errno);
-      return false;
-    }
-    const std::size_t from = texts.size(), size = static_cast<std::size_t>(end);
-    texts.resize(from + size);
-    const bool whole = std::fread(texts.data() + from, 1, size, f) == size;
-    std::fseek(f, 0, SEEK_END);   // for more losses after
-    if (!whole) {
-      error_ = "cannot read back the scratch file of the report";
-      return false;
-    }
-    entries.reserve(entries.size() + static_cast<std::size_t>(counts_[static_cast<std::size_t>(k)]));
-    for (std::size_t at = from; at + sizeof(LossHeader) <= texts.size();) {
-      LossHeader h;
-      std::memcpy(&h, texts.data() + at, sizeof h);
-      at += sizeof h;
-      entries.push_back({static_cast<LossKind>(k), h.line, h.sequence, at, h.length});
-      at += h.length;
-    }
-  }
+  const Files& f = files_[static_cast<std::size_t>(kind)];
+  if (!f.index) return true;
+  errno = 0;
+  if (std::fflush(f.texts.get()) != 0 || std::fflush(f.index.get()) != 0 || std::fseek(f.index.get(), 0, SEEK_SET) != 0)
+    return fail("cannot read back the scratch file of the report");
+  out.reserve(static_cast<std::size_t>(counts_[static_cast<std::size_t>(kind)]));
+  uint64_t at = 0;
+  for (LossHeader h; std::fread(&h, sizeof h, 1, f.index.get()) == 1; at += h.length)
+    out.push_back({h.line, h.sequence, at, h.length});
+  const bool whole = !std::ferror(f.index.get()) && out.size() == static_cast<std::size_t>(count(kind));
+  std::fseek(f.index.get(), 0, SEEK_END);   // for more losses after
+  if (!whole) return fail("cannot read back the scratch file of the report");
   // Those added before lineOrderFromHere() in their order, then the rest
-  // by line, those of one line in their order. Each kind's file holds its
-  // losses in their order: a stable sort by line keeps that, and costs
-  // little on losses mostly found in line order.
+  // by line, those of one line in their order. The file holds them in the
+  // order added: a stable sort by line keeps that, and costs little on
+  // losses mostly found in line order.
   const auto first = lineOrderFrom_;
   const auto key = [first](const Entry& e) {
     return e.sequence < first ? std::make_pair(0, e.sequence) : std::make_pair(1, static_cast<uint32_t>(e.line));
   };
   const auto before = [&key](const Entry& a, const Entry& b) { return key(a) < key(b); };
-  if (!kind) {   // the kinds' files one after the other: first in the order found
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.sequence < b.sequence; });
-  }
-  if (!std::is_sorted(entries.begin(), entries.end(), before)) std::stable_sort(entries.begin(), entries.end(), before);
+  if (!std::is_sorted(out.begin(), out.end(), before)) std::stable_sort(out.begin(), out.end(), before);
   return true;
 }
 
-bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
-  std::vector<Entry> entries;
-  losses.clear();
-  if (!load({}, entries, texts)) return false;
-  for (const Entry& e : entries) losses.push_back({e.kind, e.line, std::string_view(texts).substr(e.at, e.length)});
+bool LossLog::text(LossKind kind, const Entry& entry, std::string& window, uint64_t& windowAt,
+                   std::string_view& text) const {
+  if (entry.at < windowAt || entry.at + entry.length > windowAt + window.size()) {
+    // Mostly read in the order written: a stretch of 64 KB at a time.
+    constexpr uint64_t kWindow = 64 * 1024;
+    windowAt = entry.at;
+    window.resize(static_cast<std::size_t>(std::max(kWindow, entry.length)));
+    std::size_t got = 0;
+    while (got < window.size()) {
+      const ssize_t n = ::pread(fileno(files_[static_cast<std::size_t>(kind)].texts.get()), window.data() + got,
+                                window.size() - got, static_cast<off_t>(windowAt + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return fail("cannot read back the scratch file of the report");
+      if (n == 0) break;   // the end of the texts
+      got += static_cast<std::size_t>(n);
+    }
+    window.resize(got);
+    if (entry.length > got) {
+      errno = 0;
+      return fail("the scratch file of the report is cut short");
+    }
+  }
+  text = std::string_view(window).substr(static_cast<std::size_t>(entry.at - windowAt),
+                                         static_cast<std::size_t>(entry.length));
   return true;
 }
 
 bool LossLog::forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const {
-  std::vector<Entry> entries;
-  std::string texts;
-  if (!load(kind, entries, texts)) return false;
-  for (const Entry& e : entries)
-    if (!each({e.kind, e.line, std::string_view(texts).substr(e.at, e.length)})) return false;
+  std::vector<Entry> all;
+  if (!entries(kind, all)) return false;
+  std::string window;
+  uint64_t windowAt = 0;
+  for (const Entry& e : all) {
+    std::string_view t;
+    if (!text(kind, e, window, windowAt, t)) return false;
+    if (!each({kind, e.line, t})) return false;
+  }
+  return true;
+}
+
+bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
+  // Every kind's texts one after the other, then every loss in its order.
+  struct Read {
+    LossKind kind;
+    Entry entry;
+    std::size_t at;   // of its text in `texts`
+  };
+  std::vector<Read> all;
+  losses.clear();
+  texts.clear();
+  for (int k = 0; k < kLossKinds; ++k) {
+    const auto kind = static_cast<LossKind>(k);
+    std::vector<Entry> list;
+    if (!entries(kind, list)) return false;
+    std::string window;
+    uint64_t windowAt = 0;
+    for (const Entry& e : list) {
+      std::string_view t;
+      if (!text(kind, e, window, windowAt, t)) return false;
+      all.push_back({kind, e, texts.size()});
+      texts.append(t);
+    }
+  }
+  const auto first = lineOrderFrom_;
+  std::sort(all.begin(), all.end(), [first](const Read& a, const Read& b) {
+    const bool aLate = a.entry.sequence >= first, bLate = b.entry.sequence >= first;
+    if (aLate != bLate) return bLate;
+    if (aLate && a.entry.line != b.entry.line) return a.entry.line < b.entry.line;
+    return a.entry.sequence < b.entry.sequence;
+  });
+  for (const Read& r : all)
+    losses.push_back({r.kind, r.entry.line,
+                      std::string_view(texts).substr(r.at, static_cast<std::size_t>(r.entry.length))});
   return true;
 }
 
