@@ -1,5 +1,7 @@
 #include "interchange/gedcom_lines.h"
 
+#include "foundation/host/atomic_file.h"
+
 #include <unistd.h>
 
 #include <array>
@@ -129,7 +131,7 @@ Tree::~Tree() {
 }
 
 bool Tree::spill(std::string& error) {
-  std::FILE* f = std::tmpfile();
+  std::FILE* f = openScratchFile();
   if (f == nullptr || std::fwrite(text_.data(), 1, text_.size(), f) != text_.size() || std::fflush(f) != 0) {
     error = std::string("cannot move the file's text to a scratch file: ") + std::strerror(errno);
     if (f != nullptr) std::fclose(f);

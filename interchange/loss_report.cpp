@@ -1,5 +1,7 @@
 // The import's report of what it could not keep: a summary by kind, then
 // the lines grouped by kind in the file's order.
+#include "foundation/host/atomic_file.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,8 +64,8 @@ void LossLog::add(LossKind kind, int line, std::string_view text) {
   if (!error_.empty()) return;
   errno = 0;
   if (!f.index) {
-    f.index.reset(std::tmpfile());
-    f.texts.reset(std::tmpfile());
+    f.index.reset(openScratchFile());
+    f.texts.reset(openScratchFile());
     if (!f.index || !f.texts) {
       fail("cannot make a scratch file for the report");
       return;
