@@ -1,6 +1,7 @@
 #include "app/gedcom_commands.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,14 +148,23 @@ bool reportTargetFree(const std::string& path) {
 // under a temporary name beside it, created new and exclusive without
 // following links, synced, renamed over the target and the directory synced.
 // Throws std::runtime_error naming what failed.
-void placeReport(const std::string& path, const std::string& text) {
-  if (const std::string why = writeWholeFile(path, text); !why.empty())
-    throw std::runtime_error("cannot write " + path + ": " + why + "; nothing was imported");
+void placeReport(const std::string& path, const gedcom::ImportPlan& plan, const std::string& file) {
+  AtomicFile report(path);
+  const bool written =
+      gedcom::writeLossReport(plan, file, [&](std::string_view piece) { return report.write(piece); });
+  const std::string why = !report.ok() ? report.error() : !written ? plan.losses.error() : "";
+  if (why.empty() && report.commit()) return;
+  throw std::runtime_error("cannot write " + path + ": " + (why.empty() ? report.error() : why) +
+                           "; nothing was imported");
 }
 
 }  // namespace
 
 int importGedcomCommand(const std::string& file, const std::string& dir, std::ostream& out, std::ostream& err) {
+  // The import's steps each let go of as much as the file's size: large
+  // blocks go back to the system when freed, instead of the allocator's
+  // threshold rising to keep them (it does so after the first).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   std::string bytes;
   if (const std::string why = readWholeFile(file, bytes); !why.empty()) {
     err << "kinledger: cannot read " << file << ": " << why << "\n";
@@ -167,6 +177,7 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
     return 1;
   }
 
+  malloc_trim(0);   // what the reading built and let go, for the report and the records
   std::error_code pathError;
   fs::path home = fs::absolute(dir, pathError).lexically_normal();
   if (home.has_filename() == false && home.has_parent_path()) home = home.parent_path();
@@ -181,28 +192,24 @@ int importGedcomCommand(const std::string& file, const std::string& dir, std::os
   // is refused.
   clearEmptyDatabase(dir);
 
-  // One whole: the records, and the report put in place before the commit
-  // point, so that a stop anywhere leaves either both or a directory that a
-  // rerun imports into.
-  // The losses are wanted only in the report and the summary below: made
-  // now, they are let go, and the report once it is in place.
-  std::string report = gedcom::lossReport(plan, file);
+  // One whole: the report and the records, the report put in place before
+  // the commit point, so that a stop anywhere leaves either both or a
+  // directory that a rerun imports into. The report goes first, while the
+  // data files hold nothing yet: the losses it reads back are as large as
+  // the file.
   const long lost = static_cast<long>(plan.losses.size());
   const long real = gedcom::realLosses(plan);
   const std::string summary = real > 0 ? gedcom::lossSummary(plan) : std::string();
-  std::vector<gedcom::Loss>().swap(plan.losses);
-  plan.lossTexts = gedcom::TextBlocks();
   bool placed = false;
   std::string made;
   gedcom::Progress progress(progressStream(err), "Importing");
   const int status = createDatabase(
       dir,
       [&](Database& db) {
+        placeReport(reportPath, plan, file);
+        placed = true;   // from here a failure takes the report away again
         if (!gedcom::writePlan(db, plan, &progress)) return false;
         progress.finish();
-        placeReport(reportPath, report);
-        std::string().swap(report);
-        placed = true;   // from here the commit's failure takes the report away again
         return true;
       },
       err, made);

@@ -1,7 +1,11 @@
 // GEDCOM 5.5.1 export and import of the family database.
 #pragma once
 
+#include <array>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,19 +64,60 @@ inline constexpr int kLossKinds = static_cast<int>(LossKind::kRoutine) + 1;
 struct Loss {
   LossKind kind;
   int line;                 // in the file, from 1
-  std::string_view text;    // "Line 12, individual @I1@ (Ann Smith): ...", in the plan's lossTexts
+  std::string_view text;    // "Line 12, individual @I1@ (Ann Smith): ...", in the buffer it was read into
 };
 
-// Texts kept in blocks that never move, so that views of them stay good as
-// more are added: one allocation for many short texts, none wasted on each.
-class TextBlocks {
+// What an import could not keep, in the order found. Together the texts are
+// about as large as the file, so they go to scratch files as they come (one
+// a kind, so that the report reads back one kind at a time, and its texts a
+// stretch at a time) rather than stay in memory beside the file's records;
+// only the counts by kind are kept at hand, for the summary. A scratch file
+// that cannot be made, written or read is told by error().
+class LossLog {
  public:
-  std::string_view keep(std::string_view text);
+  void add(LossKind kind, int line, std::string_view text);
+  // The losses added from now on are listed in the order of their lines
+  // (those of one line as they came), after those added before.
+  void lineOrderFromHere() { lineOrderFrom_ = size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  long count(LossKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  const std::string& error() const { return error_; }   // "" when fine
+  // Every loss in its order, the texts read back into `texts`. False with
+  // error() set when they cannot be read.
+  bool read(std::vector<Loss>& losses, std::string& texts) const;
+  // Hands the losses of `kind` to `each` in their order, each text valid
+  // until the next. False with error() set when they cannot be read, or as
+  // soon as `each` returns false.
+  bool forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const;
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  char* current_ = nullptr;   // the block short texts go into
-  std::size_t used_ = 0, room_ = 0;
+  struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  // The scratch files of a kind: what each loss is (its line, its place
+  // among all the losses, its text's length), and the texts one after the
+  // other.
+  struct Files {
+    std::unique_ptr<std::FILE, CloseFile> index, texts;
+  };
+  // A loss read back: its text at `at` in its kind's texts.
+  struct Entry {
+    int line;
+    uint32_t sequence;
+    uint64_t at, length;
+  };
+  bool entries(LossKind kind, std::vector<Entry>& out) const;
+  // `entry`'s text, read from the texts of its kind into `window` when it
+  // does not lie in what the window holds (from `windowAt` on).
+  bool text(LossKind kind, const Entry& entry, std::string& window, uint64_t& windowAt,
+            std::string_view& text) const;
+  bool fail(const std::string& why) const;
+
+  std::array<Files, kLossKinds> files_;
+  std::size_t size_ = 0, lineOrderFrom_ = 0;
+  std::array<long, kLossKinds> counts_{};
+  mutable std::string error_;   // a failed read back sets it too
 };
 
 // Everything an import will write, record by record and numbered, with what
@@ -84,8 +129,7 @@ struct ImportPlan {
   std::vector<HisRecord> notes;
   bool hasUser = false;
   UsrRecord user;
-  std::vector<Loss> losses;             // in the file's order
-  TextBlocks lossTexts;                 // what the losses' texts are kept in
+  LossLog losses;
   Counts counts;
 };
 
@@ -101,12 +145,16 @@ inline constexpr long kMaxRecords = 32767;
 // Reads a GEDCOM file (its bytes as they are on disk, taken over) into a
 // plan. False with `error` naming the line for a damaged or foreign file, or
 // one with more individuals or families than the files can hold (counted
-// before any record is built).
+// before any record is built); false with `error` saying why, too, when a
+// scratch file for the text or the losses cannot be made, written or read.
 bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error);
 
 // The report of an import of `file`: a summary by kind, then the losses
 // grouped by kind in the file's order, routine descriptions last and
-// counted apart.
+// counted apart. Handed to `out` in pieces; false (with the log's error)
+// when the losses cannot be read back, or as soon as `out` returns false.
+bool writeLossReport(const ImportPlan& plan, std::string_view file, const std::function<bool(std::string_view)>& out);
+// The same report whole; what could be read of it when the losses cannot.
 std::string lossReport(const ImportPlan& plan, std::string_view file);
 // The summary alone, one line a kind ("    26 place names cut"), routine
 // descriptions left out; empty when nothing was lost.
@@ -117,7 +165,8 @@ std::string routineDescriptions(long n);
 long realLosses(const ImportPlan& plan);
 
 // Adds the plan's records to the empty data files of `db` in the open unit
-// of work (no commit). False with the store's error set when a write fails.
-bool writePlan(Database& db, const ImportPlan& plan, Progress* progress = nullptr);
+// of work (no commit), letting each kind go once the data file holds it.
+// False with the store's error set when a write fails.
+bool writePlan(Database& db, ImportPlan& plan, Progress* progress = nullptr);
 
 }  // namespace kl::gedcom

@@ -5,10 +5,16 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kl::gedcom {
 
@@ -30,48 +36,108 @@ struct Line {
   std::string_view value() const { return {start + valueAt, valueLength}; }   // "@@" not yet undone
 };
 
-// The parsed file. Views point into `text`, which it owns.
-struct Tree {
-  std::string text;
-  std::vector<Line> lines;
-  std::vector<int> records;  // the level-0 lines, in file order
-  // Where blank lines were passed over: from line `first` on, `blanks` of
-  // them lie before. Most files have none.
-  struct Blanks {
-    int first, blanks;
-  };
-  std::vector<Blanks> blankLines;
+// The parsed file, a record at a time. Every line is checked when the file
+// is parsed, but only where each record starts is kept: the lines of a
+// record are parsed again when it is opened, so that the lines of the whole
+// file never exist at once. Once parsed, the text itself can be moved to a
+// scratch file (spill()), records being read back from it as they are
+// opened. Two records can be open together: the one read now and one it
+// refers to (an individual's note record). Lines are numbered across the
+// file, from 0, blank lines left out; the views of a line hold while its
+// record stays open.
+class Tree {
+ public:
+  Tree() = default;
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  ~Tree();
 
-  const Line& at(int i) const { return lines[static_cast<std::size_t>(i)]; }
+  std::vector<int> records;  // the level-0 lines, in file order
+
+  // Moves the text to a scratch file. False with `error` when it cannot be
+  // written; the text then stays.
+  bool spill(std::string& error);
+  // Opens the record whose level-0 line is `record` as the one read now, or
+  // as the one it refers to; a no-op when it is open already. Throws
+  // std::runtime_error when the scratch file cannot be read.
+  void open(int record) { load(record, 0); }
+  void openAside(int record) { load(record, 1); }
+  // A line of an open record.
+  const Line& at(int i) const {
+    if (const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - slots_[0].first)); k < slots_[0].lines.size())
+      return slots_[0].lines[k];
+    return aside(i);
+  }
   // The line number of `i` in the file, from 1.
   int number(int i) const {
-    auto after = std::upper_bound(blankLines.begin(), blankLines.end(), i,
+    auto after = std::upper_bound(blankLines_.begin(), blankLines_.end(), i,
                                   [](int k, const Blanks& b) { return k < b.first; });
-    return i + 1 + (after == blankLines.begin() ? 0 : std::prev(after)->blanks);
+    return i + 1 + (after == blankLines_.begin() ? 0 : std::prev(after)->blanks);
   }
-  // The first child of `i`, which can only be the next line; -1 when none.
+  // The first child of `i` (of an open record), which can only be the next
+  // line; -1 when none.
   int firstChild(int i) const {
-    const auto next = static_cast<std::size_t>(i) + 1;
-    return next < lines.size() && lines[next].level == at(i).level + 1 ? i + 1 : -1;
+    for (const Slot& s : slots_) {
+      const auto k = static_cast<std::size_t>(static_cast<unsigned>(i - s.first));
+      if (k < s.lines.size())
+        return k + 1 < s.lines.size() && s.lines[k + 1].level == s.lines[k].level + 1 ? i + 1 : -1;
+    }
+    return -1;
   }
   // The first child of `i` with `tag`; -1 when none.
   int child(int i, std::string_view tag) const;
   // How many lines lie below `i`, at any depth.
   int below(int i) const;
+
+ private:
+  friend bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each);
+  // The lines of one open record, the first numbered `first`; once the text
+  // is spilled, a stretch of it read back around them.
+  struct Slot {
+    int first = -1;
+    std::vector<Line> lines;
+    std::string window;
+    std::size_t windowAt = 0;
+  };
+  // Where blank lines were passed over: from line `first` on, `blanks` of
+  // them lie before. Most files have none.
+  struct Blanks {
+    int first, blanks;
+  };
+  const Line& aside(int i) const;   // a line of the second record open
+  void load(int record, int slot);
+  std::string_view textOf(std::size_t from, std::size_t to, Slot& slot);
+
+  std::string text_;
+  std::size_t textSize_ = 0;
+  std::FILE* spilled_ = nullptr;     // the text, once spilled
+  Slot slots_[2];
+  std::vector<std::size_t> starts_;  // where each record starts in the text
+  std::vector<Blanks> blankLines_;
 };
 
-// Splits `text` (UTF-8, any line ends) into the tree. False with `error`
-// naming the line for a line that is not "level [@xref@] tag [value]", a
-// level that jumps by more than one, a first line that is not "0 HEAD", or a
-// file that ends without "0 TRLR" (cut off). `ends`, when known, is how many
-// CR and LF bytes the text holds (room for the lines), else 0.
-bool parseTree(std::string text, Tree& tree, std::string& error, std::size_t ends = 0);
+// Splits `text` (UTF-8, any line ends) into the tree, calling `each` (when
+// given) with every record's first line as soon as the record is read, the
+// record open. False with `error` naming the line for a line that is not
+// "level [@xref@] tag [value]", a level that jumps by more than one, a first
+// line that is not "0 HEAD", or a file that ends without "0 TRLR" (cut off).
+bool parseTree(std::string text, Tree& tree, std::string& error, const std::function<void(int)>& each = {});
 
 // Where the line that starts at `from` ends: the first CR or LF at or after
-// it, else the end of `text`. One pass over the bytes, eight at a time.
+// it, else the end of `text`. One pass over the bytes, sixteen at a time
+// where the processor compares them so, else eight.
 inline std::size_t lineEnd(std::string_view text, std::size_t from) {
   const char* p = text.data();
   const std::size_t n = text.size();
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r');
+  while (from + 16 <= n) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + from));
+    if (const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(w, lf), _mm_cmpeq_epi8(w, cr))))
+      return from + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(m)));
+    from += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
   // The high bit of each zero byte of `v` (and of none below the first).
   auto zeros = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };

@@ -1,11 +1,12 @@
-// A GEDCOM file into records: parsed and mapped whole in memory, every link
-// resolved, before a single record is written; whatever does not fit our
-// records is listed in plain words.
+// A GEDCOM file into records: checked whole, then mapped a record at a
+// time, every link resolved, before a single record is written; whatever
+// does not fit our records is listed in plain words.
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -128,38 +129,165 @@ std::string utf8Of(const FixedString<N>& f) {
   return fromCp437(f.clip());
 }
 
+// Texts kept in blocks that never move, so that views of them hold as more
+// are added: one allocation for many short texts, none wasted on each.
+class TextBlocks {
+ public:
+  std::string_view keep(std::string_view text) {
+    constexpr std::size_t kBlock = 16 * 1024;
+    if (text.empty()) return {};
+    char* at = nullptr;
+    if (text.size() > kBlock / 4) {   // a long text has a block of its own
+      blocks_.push_back(std::make_unique<char[]>(text.size()));
+      at = blocks_.back().get();
+    } else {
+      if (room_ - used_ < text.size()) {
+        blocks_.push_back(std::make_unique<char[]>(kBlock));
+        current_ = blocks_.back().get();
+        used_ = 0;
+        room_ = kBlock;
+      }
+      at = current_ + used_;
+      used_ += text.size();
+    }
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* current_ = nullptr;   // the block short texts go into
+  std::size_t used_ = 0, room_ = 0;
+};
+
+// The entries of one individual or family in a list the importer keeps for
+// all of them: they are added for one after the other, so that each one's
+// lie together, and a small allocation of its own is saved for each.
+struct Run {
+  uint32_t first = 0, count = 0;
+};
+
+template <typename T>
+void addTo(std::vector<T>& all, Run& run, T entry) {
+  if (run.count == 0) run.first = static_cast<uint32_t>(all.size());
+  all.push_back(entry);
+  ++run.count;
+}
+
+template <typename T>
+std::span<const T> entriesOf(const std::vector<T>& all, Run run) {
+  return {all.data() + run.first, run.count};
+}
+
+// Entries grouped by a number from 0 to n - 1, each group in the order its
+// entries were added, in two lists for all of them.
+template <typename T>
+class Groups {
+ public:
+  // `each(add)` calls add(group, entry) for every entry, the same way twice.
+  template <typename Each>
+  Groups(std::size_t n, const Each& each) : at_(n + 1) {
+    each([&](std::size_t group, const T&) { ++at_[group + 1]; });
+    for (std::size_t g = 0; g < n; ++g) at_[g + 1] += at_[g];
+    entries_.resize(at_[n]);
+    std::vector<std::size_t> next(at_.begin(), at_.end() - 1);
+    each([&](std::size_t group, const T& entry) { entries_[next[group]++] = entry; });
+  }
+  std::span<const T> of(std::size_t group) const { return {entries_.data() + at_[group], at_[group + 1] - at_[group]}; }
+
+ private:
+  std::vector<std::size_t> at_;
+  std::vector<T> entries_;
+};
+
 struct Person {
   int line = -1;                  // the INDI line
   int numberLine = -1;            // the line of its record number, if any
-  std::string who;                // "@I1@ William Clinton", for the report
-  std::string plain;              // the name in plain words, for routine descriptions
+  int fileNumber = 0;             // that number, when it is one
+  std::string_view who;           // "@I1@ William Clinton", for the report
+  std::string_view plain;         // the name in plain words, for routine descriptions
   IndRecord* rec = nullptr;       // its place in the plan
-  std::vector<std::pair<int, int>> famc, fams;   // (family, line)
+  Run famc, fams;                 // in the importer's lists of (family, line)
   int sealFamily = -1, sealLine = 0;
   int parents = -1;               // the family kept as parents
-  std::vector<int> own;           // own families, in order
+  Run own;                        // own families, in order, in the importer's list
 };
 
 struct Family {
   int line = -1;
+  std::string_view xref;          // its cross-reference, kept apart from the file's text
   int numberLine = -1;            // the line of its record number, if any
-  std::string who;
+  int fileNumber = 0;             // that number, when it is one
+  std::string_view who;
   MarRecord* rec = nullptr;       // its place in the plan
   int husband = -1, wife = -1;
-  std::vector<std::pair<int, int>> children;     // (person, line)
+  Run children;                   // in the importer's list of (person, line)
   std::vector<int> kept;          // children kept, in order
 };
 
 class Importer {
  public:
   // `individuals` and `families`: how many the file holds, for room.
-  Importer(const Tree& t, ImportPlan& plan, long individuals, long families) : t_(t), plan_(plan) {
+  Importer(Tree& t, ImportPlan& plan, long individuals, long families) : t_(t), plan_(plan) {
     people_.reserve(static_cast<std::size_t>(individuals));
     families_.reserve(static_cast<std::size_t>(families));
   }
 
+  // Takes in the record whose first line is `r`, open, as the file is
+  // parsed: what it is and what it is called. A cross-reference that names
+  // two records is told by run(), once the whole file is known to parse.
+  void index(int r) {
+    const Line& l = L(r);
+    std::unordered_map<std::string_view, int>* map = nullptr;
+    if (l.tag() == "HEAD") {
+      head_ = r;
+      return;
+    }
+    if (l.tag() == "TRLR") return;
+    if (l.tag() == "INDI") {
+      map = &personAt_;
+      Person p;
+      p.line = r;
+      p.numberLine = rinLine(r);
+      p.fileNumber = fileNumber(p.numberLine);
+      notedPeople_ += t_.child(r, "NOTE") >= 0;
+      people_.push_back(p);
+    } else if (l.tag() == "FAM") {
+      map = &familyAt_;
+      Family f;
+      f.line = r;
+      f.numberLine = rinLine(r);
+      f.fileNumber = fileNumber(f.numberLine);
+      families_.push_back(f);
+    } else if (l.tag() == "NOTE") {
+      map = &noteAt_;
+    } else if (l.tag() == "SUBM") {
+      map = &submitterAt_;
+      submitters_.push_back(r);
+    } else {
+      others_.push_back(r);
+    }
+    if (l.tag() == "NOTE" && l.xref().empty()) unnamedNotes_.push_back(r);
+    if (map == nullptr || l.xref().empty()) return;
+    const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
+                      : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
+                                          : r;
+    if (!map->count(l.xref())) {
+      const std::string_view xref = names_.keep(l.xref());
+      map->emplace(xref, value);
+      if (map == &familyAt_) families_.back().xref = xref;
+    } else if (indexError_.empty()) {
+      indexError_ = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
+                    " names two records";
+    }
+  }
+
   bool run(std::string& error) {
-    if (!index(error)) return false;
+    plan_.losses.lineOrderFromHere();
+    if (!indexError_.empty()) {
+      error = indexError_;
+      return false;
+    }
     number();
     allot();
     for (std::size_t i = 0; i < people_.size(); ++i) readPerson(static_cast<int>(i));
@@ -169,25 +297,25 @@ class Importer {
     readSubmitter();
     others();
     assemble();
-    sortByLine(losses_);
-    if (plan_.losses.empty()) {
-      plan_.losses.swap(losses_);
-    } else {
-      plan_.losses.reserve(plan_.losses.size() + losses_.size());
-      for (Loss& l : losses_) plan_.losses.push_back(std::move(l));
-    }
     return true;
   }
 
  private:
-  const Tree& t_;
+  Tree& t_;
   ImportPlan& plan_;
   std::vector<Person> people_;
   std::vector<Family> families_;
+  std::vector<std::pair<int, int>> famcs_, famss_, children_;   // the runs of Person and Family
+  std::vector<int> owns_;
   std::unordered_map<std::string_view, int> personAt_, familyAt_, noteAt_, submitterAt_;
   std::set<int> notesUsed_;
   std::vector<int> submitters_, others_;
   int head_ = -1;
+  std::string indexError_;   // the first cross-reference that names two records
+  TextBlocks names_;         // the records' cross-references, which the maps above are keyed by,
+                             // and the names the report gives individuals and families
+  std::vector<int> unnamedNotes_;   // note records without a cross-reference
+  long notedPeople_ = 0;     // individuals with notes
   std::vector<int> rin_, mrin_;
   bool usedRins_ = false, usedMrins_ = false;   // numbered by the file's own numbers
   // Hashes and compares a string_view as well as a string, so that lookups
@@ -197,7 +325,6 @@ class Importer {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, int, TextHash, std::equal_to<>> placeNumber_;
-  std::vector<Loss> losses_;
   std::vector<std::string> subjects_;   // the names a routine description may repeat
   // A tag seen, with its first eight bytes as a number: most tags are told
   // apart by that alone, without comparing their bytes.
@@ -220,33 +347,6 @@ class Importer {
   std::size_t noteLines_ = 0;   // of noteSlots_, in use
 
   const Line& L(int i) const { return t_.at(i); }
-
-  // Losses in the order of their lines, those of one line as they came: the
-  // order is worked out on keys and the losses moved along its cycles, so
-  // that no second list of them is made.
-  static void sortByLine(std::vector<Loss>& losses) {
-    const auto byLine = [](const Loss& a, const Loss& b) { return a.line < b.line; };
-    if (std::is_sorted(losses.begin(), losses.end(), byLine)) return;
-    const std::size_t n = losses.size();
-    std::vector<uint64_t> keys(n);   // line, then place as it came
-    for (std::size_t k = 0; k < n; ++k)
-      keys[k] = static_cast<uint64_t>(static_cast<uint32_t>(losses[k].line)) << 32 | k;
-    std::sort(keys.begin(), keys.end());
-    std::vector<bool> placed(n);
-    for (std::size_t start = 0; start < n; ++start) {
-      if (placed[start]) continue;
-      Loss held = std::move(losses[start]);
-      std::size_t at = start;
-      for (;;) {
-        placed[at] = true;
-        const auto from = static_cast<std::size_t>(keys[at] & 0xFFFFFFFFu);
-        if (from == start) break;
-        losses[at] = std::move(losses[from]);
-        at = from;
-      }
-      losses[at] = std::move(held);
-    }
-  }
 
   void lose(LossKind kind, int line, std::string_view who, std::string_view what) {
     add(kind, t_.number(line), who, ": ", what);
@@ -284,7 +384,7 @@ class Importer {
     lossText_.append(", ");
     return lossText_;
   }
-  void keepLoss(LossKind kind, int number) { losses_.push_back({kind, number, plan_.lossTexts.keep(lossText_)}); }
+  void keepLoss(LossKind kind, int number) { plan_.losses.add(kind, number, lossText_); }
   // Code page 437 text as UTF-8: itself when it is printable ASCII, else
   // converted into a scratch buffer (valid until the next call).
   std::string_view asUtf8(std::string_view cp437) {
@@ -294,7 +394,7 @@ class Importer {
   }
   // A line and all below it, not kept. `event` is the tag of the event the
   // line belongs to, for telling routine descriptions apart.
-  void notKept(int line, const std::string& who, std::string_view event = {}) {
+  void notKept(int line, std::string_view who, std::string_view event = {}) {
     const Line& l = L(line);
     const std::string_view v = fullText(t_, line, notKeptText_);
     int below = 0;
@@ -352,7 +452,7 @@ class Importer {
 
   // Text for a record field: code page 437, cut to `n`, each change listed.
   template <std::size_t N>
-  void text(FixedString<N>& field, std::string_view utf8, int line, const std::string& who, const char* what,
+  void text(FixedString<N>& field, std::string_view utf8, int line, std::string_view who, const char* what,
             LossKind cut = LossKind::kTextCut) {
     bool changed = false;
     std::string_view s = cp437View(utf8, fieldCp437_, changed);
@@ -374,46 +474,6 @@ class Importer {
     field = s;
   }
 
-  bool index(std::string& error) {
-    for (int r : t_.records) {
-      const Line& l = L(r);
-      std::unordered_map<std::string_view, int>* map = nullptr;
-      if (l.tag() == "HEAD") {
-        head_ = r;
-        continue;
-      }
-      if (l.tag() == "TRLR") continue;
-      if (l.tag() == "INDI") {
-        map = &personAt_;
-        Person p;
-        p.line = r;
-        people_.push_back(p);
-      } else if (l.tag() == "FAM") {
-        map = &familyAt_;
-        Family f;
-        f.line = r;
-        families_.push_back(f);
-      } else if (l.tag() == "NOTE") {
-        map = &noteAt_;
-      } else if (l.tag() == "SUBM") {
-        map = &submitterAt_;
-        submitters_.push_back(r);
-      } else {
-        others_.push_back(r);
-      }
-      if (map == nullptr || l.xref().empty()) continue;
-      const int value = map == &personAt_   ? static_cast<int>(people_.size()) - 1
-                        : map == &familyAt_ ? static_cast<int>(families_.size()) - 1
-                                            : r;
-      if (!map->emplace(l.xref(), value).second) {
-        error = "line " + std::to_string(t_.number(r)) + ": the cross-reference " + std::string(l.xref()) +
-                " names two records";
-        return false;
-      }
-    }
-    return true;
-  }
-
   // Record numbers: the file's RIN lines when every record has a distinct
   // one that fits (our own export), else the order of the file.
   template <typename Rec>
@@ -421,15 +481,9 @@ class Importer {
     std::vector<int> out;
     std::set<int> seen;
     bool any = false, all = true;
-    for (Rec& r : recs) {
-      const int c = r.numberLine = rinLine(r.line);
-      int n = 0;
-      if (c >= 0) {
-        any = true;
-        const std::string v(L(c).value());
-        if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos)
-          n = std::stoi(v);
-      }
+    for (const Rec& r : recs) {
+      any = any || r.numberLine >= 0;
+      const int n = r.fileNumber;
       if (n < 1 || n > kMaxRecords || !seen.insert(n).second) all = false;
       out.push_back(n);
     }
@@ -443,6 +497,15 @@ class Importer {
                            std::string("the file's record numbers (RIN) of ") + what +
                                " are not all distinct numbers up to 32767; the records are numbered in file order");
     return out;
+  }
+
+  // The number on a record's number line (of the record open), 0 when
+  // there is none or it is not a number of up to five digits.
+  int fileNumber(int line) const {
+    if (line < 0) return 0;
+    const std::string v(L(line).value());
+    if (!v.empty() && v.size() <= 5 && v.find_first_not_of("0123456789") == std::string::npos) return std::stoi(v);
+    return 0;
   }
 
   // The line that carries a record's number: RIN, or the fact of type RIN
@@ -467,14 +530,14 @@ class Importer {
     usedRins_ = people;
   }
 
-  int person(int line, const std::string& who) {
+  int person(int line, std::string_view who) {
     const auto it = personAt_.find(L(line).value());
     if (it != personAt_.end()) return it->second;
     lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
                         ", which is not an individual of the file, is left out");
     return -1;
   }
-  int family(int line, const std::string& who) {
+  int family(int line, std::string_view who) {
     const auto it = familyAt_.find(L(line).value());
     if (it != familyAt_.end()) return it->second;
     lose(LossKind::kLinkDropped, line, who, "the link " + tagWords(L(line).tag()) + " to " + quoted(L(line).value()) +
@@ -482,7 +545,7 @@ class Importer {
     return -1;
   }
 
-  int place(int line, const std::string& who) {
+  int place(int line, std::string_view who) {
     PlaRecord p;
     text(p.NAME, fullText(t_, line, fieldText_), line, who, "place", LossKind::kPlaceCut);
     if (p.NAME.blank()) return 0;
@@ -499,7 +562,7 @@ class Importer {
     return n;
   }
 
-  void date(FixedString<11>& field, int line, const std::string& who) {
+  void date(FixedString<11>& field, int line, std::string_view who) {
     const std::string_view value = fullText(t_, line, fieldText_);
     bool changed = false;
     const std::string_view cp = cp437View(value, fieldCp437_, changed);
@@ -519,7 +582,7 @@ class Importer {
   }
 
   // BIRT, CHR, DEAT, BURI, MARR: a date and a place.
-  void event(int line, const std::string& who, FixedString<11>& dateField, Short& placeField) {
+  void event(int line, std::string_view who, FixedString<11>& dateField, Short& placeField) {
     bool any = false;
     for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
@@ -544,7 +607,7 @@ class Importer {
   }
 
   // BAPL, ENDL, SLGC, SLGS: a date and a temple (SLGC a family too).
-  void ordinance(int line, const std::string& who, FixedString<11>& dateField, FixedString<3>& temple,
+  void ordinance(int line, std::string_view who, FixedString<11>& dateField, FixedString<3>& temple,
                  Person* sealed) {
     for (int c = t_.firstChild(line); c >= 0; c = L(c).nextSibling) {
       const Line& l = L(c);
@@ -563,7 +626,7 @@ class Importer {
 
   // A temple code of up to three characters; a longer text (a temple's
   // name) is no code: the field stays blank and the text is listed.
-  void templeCode(FixedString<3>& temple, int line, const std::string& who) {
+  void templeCode(FixedString<3>& temple, int line, std::string_view who) {
     const std::string value = fullText(t_, line);
     bool changed = false;
     std::string code = toCp437(value, changed);
@@ -588,9 +651,10 @@ class Importer {
         return;
       }
       notesUsed_.insert(it->second);
+      t_.openAside(it->second);
       all = fullText(t_, it->second, noteText_);
       for (int c = t_.firstChild(it->second); c >= 0; c = L(c).nextSibling)
-        if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, p.who + ", note " + std::string(l.value()));
+        if (L(c).tag() != "CONC" && L(c).tag() != "CONT") notKept(c, std::string(p.who) + ", note " + std::string(l.value()));
     } else {
       all = fullText(t_, line, noteText_);
     }
@@ -733,17 +797,19 @@ class Importer {
 
   void readPerson(int i) {
     Person& p = people_[static_cast<std::size_t>(i)];
+    t_.open(p.line);
     noteLines_ = 0;
     const Line& top = L(p.line);
     const int nameLine = t_.child(p.line, "NAME");
-    p.who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
+    std::string who = "individual " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
     if (nameLine >= 0) {
       std::string n = fullText(t_, nameLine);
       n.erase(std::remove(n.begin(), n.end(), '/'), n.end());
-      if (n.find_first_not_of(' ') != std::string::npos) p.who += " (" + n + ")";
-      p.plain = plainWords(n);
+      if (n.find_first_not_of(' ') != std::string::npos) who += " (" + n + ")";
+      p.plain = names_.keep(plainWords(n));
     }
-    subjects_.assign(1, p.plain);
+    p.who = names_.keep(who);
+    subjects_.assign(1, std::string(p.plain));
     const int numberLine = p.numberLine;
     bool named = false, sexed = false;
     clearTags();
@@ -778,7 +844,7 @@ class Importer {
         ordinance(c, p.who, p.rec->SEALDATE, p.rec->SEALTEMP, &p);
       } else if (tag == "FAMC" || tag == "FAMS") {
         const int f = family(c, p.who);
-        if (f >= 0) (tag == "FAMC" ? p.famc : p.fams).emplace_back(f, c);
+        if (f >= 0) addTo(tag == "FAMC" ? famcs_ : famss_, tag == "FAMC" ? p.famc : p.fams, std::pair(f, c));
         for (int d = t_.firstChild(c); d >= 0; d = L(d).nextSibling)
           if (L(d).tag() != "PEDI" || L(d).value() != "birth") notKept(d, p.who);   // birth: what we keep
       } else if (tag == "NOTE") {
@@ -809,13 +875,14 @@ class Importer {
 
   void readFamily(int f) {
     Family& fam = families_[static_cast<std::size_t>(f)];
+    t_.open(fam.line);
     const Line& top = L(fam.line);
-    fam.who = "family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref());
+    fam.who = names_.keep("family " + std::string(top.xref().empty() ? "without a cross-reference" : top.xref()));
     // The partners' names, which a routine description of its events repeats.
     std::string partner[2];
     for (int k = 0; k < 2; ++k)
       if (const int c = t_.child(fam.line, k == 0 ? "HUSB" : "WIFE"); c >= 0)
-        if (const auto it = personAt_.find(L(c).value()); it != personAt_.end()) partner[k] = P(it->second).plain;
+        if (const auto it = personAt_.find(L(c).value()); it != personAt_.end()) partner[k] = std::string(P(it->second).plain);
     subjects_.clear();
     for (const std::string& one : partner)
       if (!one.empty()) subjects_.push_back(one);
@@ -834,7 +901,7 @@ class Importer {
         fam.wife = person(c, fam.who);
       } else if (l.tag() == "CHIL") {
         const int child = person(c, fam.who);
-        if (child >= 0) fam.children.emplace_back(child, c);
+        if (child >= 0) addTo(children_, fam.children, std::pair(child, c));
       } else if (l.tag() == "MARR" && first) {
         event(c, fam.who, fam.rec->MARDATE, fam.rec->MARPLACE);
         continue;
@@ -864,7 +931,7 @@ class Importer {
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      for (auto [f, line] : p.fams) {
+      for (auto [f, line] : entriesOf(famss_, p.fams)) {
         Family& fam = F(f);
         if (fam.husband == me || fam.wife == me) continue;
         // The family does not name him: take him in where his place is free.
@@ -874,33 +941,35 @@ class Importer {
         } else if (fam.wife < 0 && !male) {
           fam.wife = me;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(L(line).value()) +
+          lose(LossKind::kLinkDropped, line, p.who, "the own family " + std::string(fam.xref) +
                                 " names another husband and wife; the link is left out");
         }
       }
     }
-    std::vector<std::vector<int>> naming(people_.size());
-    for (std::size_t f = 0; f < families_.size(); ++f) {
-      if (F(static_cast<int>(f)).husband >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).husband)].push_back(static_cast<int>(f));
-      if (F(static_cast<int>(f)).wife >= 0) naming[static_cast<std::size_t>(F(static_cast<int>(f)).wife)].push_back(static_cast<int>(f));
-    }
+    const Groups<int> naming(people_.size(), [&](const auto& add) {
+      for (std::size_t f = 0; f < families_.size(); ++f) {
+        const Family& fam = F(static_cast<int>(f));
+        if (fam.husband >= 0) add(static_cast<std::size_t>(fam.husband), static_cast<int>(f));
+        if (fam.wife >= 0) add(static_cast<std::size_t>(fam.wife), static_cast<int>(f));
+      }
+    });
     std::vector<int> order;   // one individual's at a time, its room reused
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
       order.clear();
-      for (auto [f, line] : p.fams)
+      for (auto [f, line] : entriesOf(famss_, p.fams))
         if ((F(f).husband == me || F(f).wife == me) && std::find(order.begin(), order.end(), f) == order.end())
           order.push_back(f);
-      for (int f : naming[i])
+      for (int f : naming.of(i))
         if (std::find(order.begin(), order.end(), f) == order.end()) order.push_back(f);
       for (std::size_t k = 0; k < order.size(); ++k) {
         Family& fam = F(order[k]);
         if (k < 8) {
-          p.own.push_back(order[k]);
+          addTo(owns_, p.own, order[k]);
           continue;
         }
-        lose(LossKind::kLinkDropped, fam.line, fam.who, p.who + " has more than eight marriages; he or she is left out of this one");
+        lose(LossKind::kLinkDropped, fam.line, fam.who, std::string(p.who) + " has more than eight marriages; he or she is left out of this one");
         if (fam.husband == me) fam.husband = -1;
         if (fam.wife == me) fam.wife = -1;
       }
@@ -911,40 +980,42 @@ class Importer {
   // first that lists him as a child; children in the family's order; at most
   // twenty.
   void linkParents() {
-    std::vector<std::vector<std::pair<int, int>>> listedIn(people_.size());
-    for (std::size_t f = 0; f < families_.size(); ++f)
-      for (auto [c, line] : F(static_cast<int>(f)).children)
-        listedIn[static_cast<std::size_t>(c)].emplace_back(static_cast<int>(f), line);
+    const Groups<std::pair<int, int>> listedIn(people_.size(), [&](const auto& add) {
+      for (std::size_t f = 0; f < families_.size(); ++f)
+        for (auto [c, line] : entriesOf(children_, F(static_cast<int>(f)).children))
+          add(static_cast<std::size_t>(c), std::pair(static_cast<int>(f), line));
+    });
     std::vector<std::pair<int, int>> candidates;   // one individual's at a time, their room reused
     std::vector<int> toldBy(families_.size(), -1);   // per family, the individual last told of it
     for (std::size_t i = 0; i < people_.size(); ++i) {
       Person& p = people_[i];
       const int me = static_cast<int>(i);
-      candidates.assign(p.famc.begin(), p.famc.end());
-      candidates.insert(candidates.end(), listedIn[i].begin(), listedIn[i].end());
+      const auto famc = entriesOf(famcs_, p.famc), listed = listedIn.of(i);
+      candidates.assign(famc.begin(), famc.end());
+      candidates.insert(candidates.end(), listed.begin(), listed.end());
       for (auto [f, line] : candidates) {
         int& told = toldBy[static_cast<std::size_t>(f)];
         if (f == p.parents || told == me) continue;
         if (F(f).husband == me || F(f).wife == me) {
-          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(L(F(f).line).xref()) +
+          lose(LossKind::kLinkDropped, line, p.who, "is given as a child of " + std::string(F(f).xref) +
                                 ", where he or she is a partner; the link is left out");
         } else if (p.parents < 0) {
           p.parents = f;
           continue;
         } else {
-          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(L(F(f).line).xref()) +
+          lose(LossKind::kLinkDropped, line, p.who, "is also given as a child of " + std::string(F(f).xref) +
                                 "; KINLEDGER keeps one family of parents, " +
-                                std::string(L(F(p.parents).line).xref()));
+                                std::string(F(p.parents).xref));
         }
         told = me;
       }
       if (p.sealFamily >= 0 && p.sealFamily != p.parents)
-        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(L(F(p.sealFamily).line).xref()) +
+        lose(LossKind::kLinkDropped, p.sealLine, p.who, "the sealing to parents names family " + std::string(F(p.sealFamily).xref) +
                                     ", which is not the family of parents kept; the link is left out");
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = F(static_cast<int>(f));
-      for (auto [c, line] : fam.children)
+      for (auto [c, line] : entriesOf(children_, fam.children))
         if (P(c).parents == static_cast<int>(f) &&
             std::find(fam.kept.begin(), fam.kept.end(), c) == fam.kept.end())
           fam.kept.push_back(c);
@@ -959,7 +1030,7 @@ class Importer {
     for (Family& fam : families_) {
       for (std::size_t k = 20; k < fam.kept.size(); ++k) {
         Person& child = P(fam.kept[k]);
-        lose(LossKind::kLinkDropped, fam.line, fam.who, child.who + " is a child beyond the twentieth; the link is left out");
+        lose(LossKind::kLinkDropped, fam.line, fam.who, std::string(child.who) + " is a child beyond the twentieth; the link is left out");
         child.parents = -1;
       }
       if (fam.kept.size() > 20) fam.kept.resize(20);
@@ -969,6 +1040,7 @@ class Importer {
   void readSubmitter() {
     int chosen = -1;
     if (head_ >= 0) {
+      t_.open(head_);
       const int s = t_.child(head_, "SUBM");
       if (s >= 0) {
         const auto it = submitterAt_.find(L(s).value());
@@ -976,10 +1048,14 @@ class Importer {
       }
     }
     if (chosen < 0 && !submitters_.empty()) chosen = submitters_.front();
-    for (int s : submitters_)
-      if (s != chosen) lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
+    for (int s : submitters_) {
+      if (s == chosen) continue;
+      t_.open(s);
+      lose(LossKind::kRecordDropped, s, "the file", "the submitter record " + std::string(L(s).xref()) + " is not kept");
+    }
     if (chosen < 0) return;
     plan_.hasUser = true;
+    t_.open(chosen);
     UsrRecord& u = plan_.user;
     const std::string who = "submitter " + std::string(L(chosen).xref());
     std::set<std::string_view> seen;
@@ -1024,7 +1100,7 @@ class Importer {
 
   // The submitter's note: the labelled lines of our own export fill the
   // stake and the report title; any other line is not kept.
-  void submitterNote(int line, const std::string& who) {
+  void submitterNote(int line, std::string_view who) {
     UsrRecord& u = plan_.user;
     const std::string all = fullText(t_, line);
     std::string rest;
@@ -1052,10 +1128,12 @@ class Importer {
   // Records of kinds we do not keep, and notes no kept link names.
   void others() {
     if (head_ >= 0) {   // the header describes the file; only its note is content
+      t_.open(head_);
       for (int c = t_.firstChild(head_); c >= 0; c = L(c).nextSibling)
         if (L(c).tag() == "NOTE") notKept(c, "the header");
     }
     for (int r : others_) {
+      t_.open(r);
       const Line& l = L(r);
       std::string what = tagWords(l.tag()) + " record";
       if (!l.xref().empty()) what += " " + std::string(l.xref());
@@ -1064,13 +1142,16 @@ class Importer {
       told(l.tag() == "SOUR" ? LossKind::kSourceDropped : LossKind::kRecordDropped, t_.number(r),
            "the " + what + " is not kept");
     }
-    for (const auto& [xref, r] : noteAt_)
-      if (!notesUsed_.count(r))
-        told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
-                                              quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
-    for (int r : t_.records)
-      if (L(r).tag() == "NOTE" && L(r).xref().empty())
-        told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
+    for (const auto& [xref, r] : noteAt_) {
+      if (notesUsed_.count(r)) continue;
+      t_.open(r);
+      told(LossKind::kRecordDropped, t_.number(r), "the note record " + std::string(xref) + " " +
+                                            quoted(fullText(t_, r)) + " is not linked to an individual; not kept");
+    }
+    for (int r : unnamedNotes_) {
+      t_.open(r);
+      told(LossKind::kRecordDropped, t_.number(r), "the note record " + quoted(fullText(t_, r)) + " is not kept");
+    }
   }
 
   // The plan's records, numbered, gaps free; each individual and family is
@@ -1089,9 +1170,7 @@ class Importer {
     for (std::size_t f = 0; f < families_.size(); ++f)
       families_[f].rec = &plan_.marriages[static_cast<std::size_t>(mrin_[f] - 1)];
     // Room for the note lines once: at most five an individual with notes.
-    long noted = 0;
-    for (const Person& p : people_) noted += t_.child(p.line, "NOTE") >= 0;
-    plan_.notes.reserve(static_cast<std::size_t>(std::min(noted * kNoteLines, kMaxRecords)));
+    plan_.notes.reserve(static_cast<std::size_t>(std::min(notedPeople_ * kNoteLines, kMaxRecords)));
   }
 
   void assemble() {
@@ -1101,7 +1180,8 @@ class Importer {
       Person& p = people_[i];
       IndRecord& r = *p.rec;
       r.PAR_MRIN = mrinOf(p.parents);
-      for (std::size_t k = 0; k < p.own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(p.own[k]);
+      const auto own = entriesOf(owns_, p.own);
+      for (std::size_t k = 0; k < own.size(); ++k) r.MRIN[static_cast<int>(k) + 1] = mrinOf(own[k]);
     }
     for (std::size_t f = 0; f < families_.size(); ++f) {
       Family& fam = families_[f];
@@ -1121,8 +1201,9 @@ class Importer {
   }
 };
 
+// The records added one by one, then let go: the data files keep them.
 template <typename R>
-bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress* progress, const char* what) {
+bool addAll(StoreFile& file, R& buffer, std::vector<R>& records, Progress* progress, const char* what) {
   long n = 0;
   const long total = static_cast<long>(records.size());
   for (const R& r : records) {
@@ -1130,19 +1211,18 @@ bool addAll(StoreFile& file, R& buffer, const std::vector<R>& records, Progress*
     if (!file.add() || file.pointer() != ++n) return false;
     if (progress != nullptr) progress->step(n, total, what);
   }
+  std::vector<R>().swap(records);
   return true;
 }
 
 // The individuals and families of a decoded file, counted from its level-0
-// lines without building anything, and its CR and LF bytes.
-void countRecords(std::string_view text, long& individuals, long& families, std::size_t& ends) {
+// lines without building anything.
+void countRecords(std::string_view text, long& individuals, long& families) {
   individuals = families = 0;
-  ends = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t end = lineEnd(text, at);
     std::string_view l = text.substr(at, end - at);
-    ends += end < text.size();
     at = end + 1;
     while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
     std::size_t k = 0;
@@ -1170,8 +1250,7 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
   std::vector<LineNote> dropped;
   if (!decodeFile(std::move(bytes), text, error, dropped)) return false;
   long individuals = 0, families = 0;
-  std::size_t ends = 0;
-  countRecords(text, individuals, families, ends);
+  countRecords(text, individuals, families);
   if (individuals > kMaxRecords || families > kMaxRecords) {
     error = "the file holds " + plural(individuals, "individual", "individuals") + " and " +
             plural(families, "family", "families") +
@@ -1179,15 +1258,24 @@ bool readGedcom(std::string bytes, ImportPlan& plan, std::string& error) {
     return false;
   }
   Tree tree;
-  if (!parseTree(std::move(text), tree, error, ends)) return false;
-  for (const LineNote& d : dropped)
-    plan.losses.push_back(
-        {LossKind::kLettersReplaced, d.line, plan.lossTexts.keep("Line " + std::to_string(d.line) + ", " + d.text)});
   Importer importer(tree, plan, individuals, families);
-  return importer.run(error);
+  if (!parseTree(std::move(text), tree, error, [&](int record) { importer.index(record); })) return false;
+  // What the records need of the text is read back as they are opened: the
+  // text makes room for what is built of them.
+  if (!tree.spill(error)) return false;
+  for (const LineNote& d : dropped)
+    plan.losses.add(LossKind::kLettersReplaced, d.line, "Line " + std::to_string(d.line) + ", " + d.text);
+  try {
+    if (!importer.run(error)) return false;
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+    return false;
+  }
+  error = plan.losses.error();
+  return error.empty();
 }
 
-bool writePlan(Database& db, const ImportPlan& plan, Progress* progress) {
+bool writePlan(Database& db, ImportPlan& plan, Progress* progress) {
   if (!addAll(db.INDIVID, db.IND, plan.individuals, progress, "individuals")) return false;
   if (!addAll(db.MARRIAGE, db.MAR, plan.marriages, progress, "marriages")) return false;
   if (!addAll(db.PLACE, db.PLA, plan.places, progress, "places")) return false;

@@ -24,8 +24,11 @@ ImportPlan read(const std::string& text) {
 
 // The losses' lines, in order.
 std::vector<std::string> texts(const ImportPlan& plan) {
+  std::vector<Loss> losses;
+  std::string buffer;
+  EXPECT_TRUE(plan.losses.read(losses, buffer)) << plan.losses.error();
   std::vector<std::string> out;
-  for (const Loss& l : plan.losses) out.emplace_back(l.text);
+  for (const Loss& l : losses) out.emplace_back(l.text);
   return out;
 }
 
@@ -308,7 +311,7 @@ TEST(GedcomImport, EveryCharacterSetAndLineEnd) {
     EXPECT_EQ(plan.individuals[0].NAME, "N\xA3\xA4" "ez^Jos\x82") << c.label;
     ASSERT_EQ(plan.places.size(), 1u) << c.label;
     EXPECT_EQ(plan.places[0].NAME, "Z\x81rich") << c.label;
-    EXPECT_TRUE(plan.losses.empty()) << c.label << ": " << plan.losses.front().text;
+    EXPECT_EQ(texts(plan), std::vector<std::string>()) << c.label;
   }
 
   // ASCII, and a byte that ANSEL leaves undefined: left out and listed.
@@ -336,6 +339,10 @@ TEST(GedcomImport, DamagedAndForeignFilesAreRefusedNamingTheLine) {
       {"0 HEAD\n1 CHAR ASCII\n0 @I1@ INDI\n\n1 NAME \xE9\n0 TRLR\n",
        "line 5: byte 0xE9 is not ASCII, though the header says CHAR ASCII"},
       {"0 HEAD\n0 @I1@ INDI\n0 @I1@ INDI\n0 TRLR\n", "line 3: the cross-reference @I1@ names two records"},
+      // The whole file is checked before what its records say: a damaged
+      // line after a cross-reference named twice is the one told.
+      {"0 HEAD\n0 @I1@ INDI\n0 @I1@ INDI\n1 NAME A\n2 GIVN A\n4 X y\n0 TRLR\n",
+       "line 6: level 4 follows level 2 (a level may rise by one only)"},
       {"0 HEAD\n0 TRLR\n0 @I1@ INDI\n", "line 3: there is more after the end of the file (0 TRLR)"},
       {std::string("\xFF\xFE" "0\0 \0H\0", 7), "line 1: the file ends in the middle of a UTF-16 character"},
       {"0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Jo\x81se\n0 TRLR\n", "line 4: byte 0x81 has no meaning in ANSI"},
@@ -391,6 +398,70 @@ TEST(GedcomImport, LossesNameTheFileLineAfterBlankLines) {
                 "Line 16, individual @I1@: tag _X \"y\" is not kept"}));
 }
 
+// Records are read one at a time, an individual's note records beside it:
+// notes from records before and after the individual, and the lines of
+// both, each listed under its own line of the file.
+TEST(GedcomImport, NoteRecordsBeforeAndAfterTheirIndividual) {
+  const std::string f = std::string(kHead) +    // lines 1-5
+                        "0 @N1@ NOTE First note\n"   // 6
+                        "1 _X a\n"                   // 7
+                        "0 @I1@ INDI\n"              // 8
+                        "1 NAME A /B/\n"             // 9
+                        "1 NOTE @N1@\n"              // 10
+                        "1 NOTE @N2@\n"              // 11
+                        "1 _Y b\n"                   // 12
+                        "\n"                         // 13
+                        "0 @N2@ NOTE Second\n"       // 14
+                        "1 CONT line two\n"          // 15
+                        "1 _Z c\n"                   // 16
+                        "0 TRLR\n";                  // 17
+  const ImportPlan plan = read(f);
+  ASSERT_EQ(plan.notes.size(), 3u);
+  EXPECT_EQ(plan.notes[0].NOTE, "First note");
+  EXPECT_EQ(plan.notes[1].NOTE, "Second");
+  EXPECT_EQ(plan.notes[2].NOTE, "line two");
+  EXPECT_EQ(texts(plan), (std::vector<std::string>{
+                             "Line 7, individual @I1@ (A B), note @N1@: tag _X \"a\" is not kept",
+                             "Line 12, individual @I1@ (A B): tag _Y \"b\" is not kept",
+                             "Line 16, individual @I1@ (A B), note @N2@: tag _Z \"c\" is not kept"}));
+}
+
+// Once parsed, the text is read back a stretch at a time as records are
+// opened: records on either side of each stretch's end, one longer than a
+// stretch, and note records far from their individuals all come back whole.
+TEST(GedcomImport, RecordsComeBackWholeWhereverTheTextIsCut) {
+  constexpr int kPeople = 4000;   // about 300 KB: several stretches
+  std::string f = std::string(kHead) + "0 @N1@ NOTE First of all\n";
+  for (int k = 1; k <= kPeople; ++k) {
+    const std::string n = std::to_string(k);
+    f += "0 @I" + n + "@ INDI\n1 NAME Given" + n + " /Surname" + n + "/\n1 OCCU occupation " + n + "\n";
+    if (k % 1000 == 0) f += "1 NOTE @N" + std::string(k == kPeople ? "2" : "1") + "@\n";
+    if (k == kPeople / 2) f += "1 NOTE " + std::string(100000, 'x') + "\n";   // longer than a stretch
+  }
+  f += "0 @N2@ NOTE Last of all\n0 TRLR\n";
+  const ImportPlan plan = read(f);
+  ASSERT_EQ(plan.individuals.size(), static_cast<std::size_t>(kPeople));
+  for (int k = 1; k <= kPeople; ++k) {
+    const std::string n = std::to_string(k);
+    ASSERT_EQ(plan.individuals[static_cast<std::size_t>(k - 1)].NAME, "Surname" + n + "^Given" + n) << k;
+  }
+  // Every individual's occupation is listed, and the notes of the one with
+  // the long note cut; the last individual's lines: 6 before the first
+  // individual, 3 for each one before, 4 of notes among them.
+  const std::vector<std::string> lost = texts(plan);
+  ASSERT_EQ(lost.size(), static_cast<std::size_t>(kPeople) + 1);
+  const std::string last = std::to_string(kPeople);
+  EXPECT_EQ(lost.back(), "Line " + std::to_string(6 + 3 * (kPeople - 1) + 4 + 3) + ", individual @I" + last +
+                             "@ (Given" + last + " Surname" + last + "): occupation (OCCU) \"occupation " + last +
+                             "\" is not kept");
+  std::vector<std::string> notes;
+  for (const HisRecord& h : plan.notes) notes.push_back(h.NOTE.clip());
+  std::vector<std::string> expected{"First of all", "First of all"};
+  for (int k = 0; k < 4; ++k) expected.push_back(std::string(70, 'x'));
+  expected.insert(expected.end(), {"First of all", "Last of all"});
+  EXPECT_EQ(notes, expected);
+}
+
 // A note of several megabytes in one line is wrapped in one pass: five
 // lines kept, the rest listed whole.
 // Only the first of an event is kept, however many other tags come between.
@@ -402,8 +473,9 @@ TEST(GedcomImport, ASecondBirthIsListedAfterFewOrManyOtherTags) {
     const ImportPlan plan = read(f);
     ASSERT_EQ(plan.individuals.size(), 1u);
     EXPECT_EQ(plan.individuals[0].BIRTHDATE, "       1890") << others;
-    ASSERT_EQ(plan.losses.size(), static_cast<std::size_t>(others) + 1);
-    EXPECT_EQ(plan.losses.back().text, "Line " + std::to_string(10 + others) +
+    const std::vector<std::string> lost = texts(plan);
+    ASSERT_EQ(lost.size(), static_cast<std::size_t>(others) + 1);
+    EXPECT_EQ(lost.back(), "Line " + std::to_string(10 + others) +
                                            ", individual @I1@ (A B): birth (BIRT) with 1 line below it is not kept");
   }
 }
@@ -416,11 +488,12 @@ TEST(GedcomImport, AHugeNoteIsWrappedAndCut) {
   ASSERT_EQ(plan.notes.size(), 5u);
   const std::string line = note.substr(0, 14 * 5 - 1);
   for (const HisRecord& h : plan.notes) EXPECT_EQ(h.NOTE, line);
-  ASSERT_EQ(plan.losses.size(), 1u);
+  const std::vector<std::string> lost = texts(plan);
+  ASSERT_EQ(lost.size(), 1u);
   const std::string lead = "Line 6, individual @I1@ (A B): the notes have 60000 lines; KINLEDGER keeps five, and "
                            "these are left out: \"" + line + " / " + line + " / ";
-  EXPECT_EQ(plan.losses[0].text.substr(0, lead.size()), lead);
-  EXPECT_EQ(plan.losses[0].text.size(), lead.size() - 2 * (line.size() + 3) + 59995 * (line.size() + 3) - 3 + 1);
+  EXPECT_EQ(lost[0].substr(0, lead.size()), lead);
+  EXPECT_EQ(lost[0].size(), lead.size() - 2 * (line.size() + 3) + 59995 * (line.size() + 3) - 3 + 1);
 }
 
 TEST(GedcomImport, AtMost32767IndividualsOrFamilies) {
@@ -456,7 +529,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
                         "0 @F3@ FAM\n1 HUSB @I2@\n1 CHIL @I5@\n1 SLGS\n2 DATE ABT 1876\n2 TEMP SLC\n1 RIN 3\n"
                         "0 TRLR\n";
   const ImportPlan plan = read(f);
-  EXPECT_TRUE(plan.losses.empty()) << plan.losses.front().text;
+  EXPECT_EQ(texts(plan), std::vector<std::string>());
   ASSERT_EQ(plan.individuals.size(), 5u);
   for (int free : {0, 2, 3}) EXPECT_EQ(plan.individuals[static_cast<std::size_t>(free)].NAME, "@^@");
   const IndRecord& ann = plan.individuals[4];
@@ -490,7 +563,7 @@ TEST(GedcomImport, OurRecordNumbersOrdinancesAndSubmitter) {
   const ImportPlan viaGramps = read(std::string(kHead) +
                                     "0 @I0001@ INDI\n1 NAME Ann /Smith/\n1 FACT 3\n2 TYPE RIN\n"
                                     "0 @F0001@ FAM\n1 WIFE @I0001@\n1 FACT 2\n2 TYPE RIN\n0 TRLR\n");
-  EXPECT_TRUE(viaGramps.losses.empty()) << viaGramps.losses.front().text;
+  EXPECT_EQ(texts(viaGramps), std::vector<std::string>());
   ASSERT_EQ(viaGramps.individuals.size(), 3u);
   EXPECT_EQ(viaGramps.individuals[2].NAME, "Smith^Ann");
   EXPECT_EQ(viaGramps.individuals[2].MRIN[1], 2);
@@ -545,7 +618,7 @@ TEST(GedcomImport, TangledLinksStillGiveASoundDatabase) {
       for (unsigned k = random() % 24; k > 0; --k) f += "1 CHIL " + pick('I', people) + "\n";
     }
     f += "0 TRLR\n";
-    const ImportPlan plan = read(f);
+    ImportPlan plan = read(f);
     test::Fixture fx;
     ASSERT_TRUE(writePlan(fx.p.db, plan)) << fx.p.db.error();
     ASSERT_TRUE(fx.p.db.store.commit());

@@ -229,6 +229,18 @@ TEST(GedcomRoundTrip, RefusalsTouchNothing) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t.file("linked/gedcom-import.txt"))));
   EXPECT_FALSE(fs::exists(fs::symlink_status(t.file("linked/gedcom-import.txt.part"))));
 
+  // Scratch files go where TMPDIR says: when they cannot be made there, the
+  // import is refused with nothing made.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string savedTmpdir = tmpdir != nullptr ? tmpdir : "";
+  setenv("TMPDIR", t.file("no-such-dir").c_str(), 1);
+  r = kinledger(t, {"--import-gedcom", t.file("a.ged"), t.file("new")});
+  if (tmpdir != nullptr) setenv("TMPDIR", savedTmpdir.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("scratch file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Nothing was written."), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(t.file("new")));
+
   // No database to export; a missing file to import; the options' arguments.
   EXPECT_EQ(kinledger(t, {"--export-gedcom", t.path(), t.file("x.ged")}).status, 1);
   EXPECT_EQ(kinledger(t, {"--import-gedcom", t.file("none.ged"), t.file("new")}).status, 2);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -80,5 +81,11 @@ class AtomicDirectory {
 // Reads the whole regular file `path` into `bytes`. A FIFO, a device or a
 // directory is refused without waiting on it. Returns "" or why not.
 std::string readWholeFile(const std::string& path, std::string& bytes);
+
+// A scratch file with no name, read and written, gone when closed or when
+// the program ends however it ends: in $TMPDIR, else /tmp, as users expect
+// of temporary files (glibc's tmpfile() takes no notice of TMPDIR). Null
+// with errno set when it cannot be made.
+std::FILE* openScratchFile();
 
 }  // namespace kl

@@ -193,10 +193,10 @@ void FileData::rebuildIndex() {
 }
 
 void FileData::appendRecord(const uint8_t* bytes) {
-  std::vector<uint8_t> b(slot);
-  std::memcpy(b.data(), bytes, recLen);
-  put32(b.data() + recLen, recordCheck(b.data(), recLen, count + 1));
-  recs.append(b.data(), slot);
+  uint8_t check[4];
+  put32(check, recordCheck(bytes, recLen, count + 1));
+  recs.append(bytes, recLen);
+  recs.append(check, sizeof check);
   ++count;
 }
 

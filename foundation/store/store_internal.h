@@ -2,6 +2,7 @@
 // the cached file, its key index, and the journal.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,7 +43,11 @@ inline uint32_t get32(const uint8_t* p) {
 }
 inline uint64_t get64(const uint8_t* p) {
   uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  if constexpr (std::endian::native == std::endian::little) {   // one load: the hash of a commit reads every record
+    std::memcpy(&v, p, 8);
+  } else {
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  }
   return v;
 }
 
@@ -230,7 +235,7 @@ struct FileData : std::enable_shared_from_this<FileData> {
   uint64_t diskSize() const { return kHeaderSize + static_cast<uint64_t>(count) * slot; }
   // Record r's bytes replaced by `bytes` (recLen of them), checksum and all.
   void setRecord(int32_t r, const uint8_t* bytes);
-  void appendRecord(const uint8_t* bytes);
+  void appendRecord(const uint8_t* bytes);   // `bytes` not among the records themselves
   bool sound(int32_t r) const { return get32(rec(r) + recLen) == recordCheck(rec(r), recLen, r); }
 
   // Entries in key order; a file without a key is in record order.
