@@ -582,6 +582,11 @@ const void* StoreKey::view(int32_t n, int32_t* record) {
     p = f.rec(f.entry(n - 1));
   }
   if (record) *record = f.entry(n - 1);
+  // A pass by position goes on to the entries after n, whose records lie
+  // anywhere in the file: the record a few entries on is asked of the
+  // memory now, so that it has come when the pass reaches it.
+  constexpr int32_t kReadAhead = 8;
+  if (n + kReadAhead <= f.entries()) f.prefetch(f.entry(n - 1 + kReadAhead));
   m.store.impl().set(kOk);
   return p;
 }

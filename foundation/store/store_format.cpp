@@ -342,6 +342,15 @@ const uint8_t* RecordArea::peek(std::size_t off, std::size_t n, std::vector<uint
   return scratch.data();
 }
 
+void RecordArea::prefetch(std::size_t off, std::size_t n) const {
+  if (n == 0 || off + n > size_) return;
+  // Bytes still in the file stay there: a hint reads nothing.
+  if (off < lazyBytes_ && !(loaded_[off / kChunk] && loaded_[(std::min(off + n, lazyBytes_) - 1) / kChunk])) return;
+  constexpr std::size_t kCacheLine = 64;
+  for (std::size_t at = off; at < off + n; at += kCacheLine) __builtin_prefetch(buf_.get() + at);
+  __builtin_prefetch(buf_.get() + off + n - 1);   // the last line, when the bytes start inside a line
+}
+
 void RecordArea::loadAll() const {
   if (lazyBytes_ == 0) return;
   // One read for the lot when nothing is loaded yet, else chunk by chunk.

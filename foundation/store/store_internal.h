@@ -131,6 +131,9 @@ class RecordArea {
   void resize(std::size_t n);                // shrinking only
   void append(const uint8_t* p, std::size_t n);
   void loadAll() const;
+  // A hint that [off, off + n) is read soon: the bytes already in memory
+  // are asked of it now; nothing is read from the file.
+  void prefetch(std::size_t off, std::size_t n) const;
   // The bytes [off, off + n) to be read once: in place when any of them is
   // in memory already (the rest loaded too), else read from the file into
   // `scratch` and not kept, so that a pass over a file not yet read costs
@@ -221,6 +224,8 @@ struct FileData : std::enable_shared_from_this<FileData> {
     if (indexFromKeyFile) firstRead(r);
     return recs.at(static_cast<std::size_t>(r - 1) * slot, slot);
   }
+  // A hint that record r is read soon (see RecordArea::prefetch).
+  void prefetch(int32_t r) const { recs.prefetch(static_cast<std::size_t>(r - 1) * slot, slot); }
   // Record r read for the first time: its checksum is tested.
   void firstRead(int32_t r) const;
   // The index from the records, trusted from now on.
