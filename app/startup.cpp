@@ -216,21 +216,26 @@ void GENELOGY(Program& p) {
   // Record 1 is rewritten, changed or not.
   if (p.db.CONFIG.pointer() != 1) p.db.CONFIG.get(1);
   p.db.DR = settled;
+  // The data files (the submitter file opens on first use) are opened now,
+  // so that the damaged-record check, which reads them whole, runs while
+  // the configuration is written. One that cannot be opened is told below,
+  // in its turn, as if it were opened only then.
+  buildFileNames(p);
+  const std::vector<StoreFile*> dataFiles{&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY};
+  for (StoreFile* f : dataFiles) f->open();
+  DamageCheck check(dataFiles);
   // A configuration that cannot be written means a failing disk: end here.
   // One that may only be read belongs to a read-only database, which is
   // browsed as it is.
   if (!configDamaged && !p.db.CONFIG.put() && !(p.db.errorCode() == kAccessDenied && p.db.CONFIG.readOnly()))
     p.db.store.fatal(p.db.CONFIG.name(), p.db.errorCode());
 
-  // The file names, the configuration closed, the data files opened
-  // (the submitter file opens on first use).
-  buildFileNames(p);
   p.db.CONFIG.close();
   std::vector<std::string> damaged;
   if (configDamaged) damaged.push_back(kConfigFileName);
-  for (StoreFile* f : {&p.db.INDIVID, &p.db.MARRIAGE, &p.db.PLACE, &p.db.HISTORY}) {
+  for (StoreFile* f : dataFiles) {
     if (!f->open()) p.db.store.fatal(failedFile(p, f->name()), p.db.errorCode());
-    if (!f->damagedRecords().empty()) damaged.push_back(fs::path(f->name()).filename().string());
+    if (!check.damagedRecords(*f).empty()) damaged.push_back(fs::path(f->name()).filename().string());
   }
   p.db.store.commit();
 

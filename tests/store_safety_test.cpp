@@ -281,26 +281,30 @@ TEST(StoreNames, WhatIsNotARegularFileIsRefusedByName) {
 }
 
 // Files whose reads fail with a chosen errno (ESPIPE is what a FIFO read
-// at an offset gives).
+// at an offset gives), those from offset `from` on.
 struct FailingReadEnv : EnvWrapper {
   struct File : EnvFile {
-    explicit File(std::unique_ptr<EnvFile> t, int e) : target(std::move(t)), err(e) {}
-    int read(uint64_t, void*, std::size_t, std::size_t* got) override { return *got = 0, err; }
+    File(std::unique_ptr<EnvFile> t, int e, uint64_t f) : target(std::move(t)), err(e), from(f) {}
+    int read(uint64_t o, void* d, std::size_t n, std::size_t* got) override {
+      return o < from ? target->read(o, d, n, got) : (*got = 0, err);
+    }
     int write(uint64_t o, const void* d, std::size_t n) override { return target->write(o, d, n); }
     int size(uint64_t* out) override { return target->size(out); }
     int truncate(uint64_t n) override { return target->truncate(n); }
     int sync() override { return target->sync(); }
     std::unique_ptr<EnvFile> target;
     int err;
+    uint64_t from;
   };
-  explicit FailingReadEnv(int e) : EnvWrapper(Env::posix()), err(e) {}
+  explicit FailingReadEnv(int e, uint64_t f = 0) : EnvWrapper(Env::posix()), err(e), from(f) {}
   int open(const std::string& path, OpenMode mode, std::unique_ptr<EnvFile>* file) override {
     std::unique_ptr<EnvFile> inner;
     if (int e = EnvWrapper::open(path, mode, &inner)) return e;
-    *file = std::make_unique<File>(std::move(inner), err);
+    *file = std::make_unique<File>(std::move(inner), err, from);
     return 0;
   }
   int err;
+  uint64_t from;
 };
 
 TEST(StoreNames, AFailedReadIsAReadFault) {
@@ -390,6 +394,76 @@ TEST(StoreRecords, DamageIsFoundAcrossAWholeLargeFile) {
   std::erase(left, 435);
   EXPECT_EQ(d.db.INDIVID.damagedRecords(), left);
   EXPECT_TRUE(d.db.MARRIAGE.damagedRecords().empty());
+}
+
+// The check beside other work (as at start-up, while the configuration is
+// written) finds what the check in place finds: a record rewritten in
+// memory judged by what it holds now, also in a batch read partly from
+// memory and partly from the file; a file not open read when it is asked
+// for; and another file of the store used meanwhile.
+TEST(StoreRecords, TheCheckBesideOtherWorkFindsWhatTheCheckInPlaceFinds) {
+  test::TempDir tmp;
+  const std::string dir = tmp.path();
+  {
+    Db d(dir);
+    ASSERT_TRUE(d.db.store.attach(dir));
+    for (StoreFile* f : d.db.dataFiles()) ASSERT_TRUE(f->create());
+    for (int i = 1; i <= 4; ++i) {
+      clearRecord(d.db.IND);
+      d.db.IND.NAME = "P^" + std::to_string(i);
+      ASSERT_TRUE(d.db.INDIVID.add());
+    }
+    for (int m = 1; m <= 1001; ++m) {
+      clearRecord(d.db.MAR);
+      d.db.MAR.HUSBAND = static_cast<int16_t>(m);
+      ASSERT_TRUE(d.db.MARRIAGE.add());
+    }
+    ASSERT_TRUE(d.db.store.commit());
+  }
+  test::flipByte(tmp.file("individ.dat"), 32 + 2 * 151 + 20);
+  // Marriages of 75 bytes: the first 64 KB of them end inside record 874,
+  // whose byte 70 lies past them, and record 900 lies in the next 64 KB.
+  for (int32_t m : {2, 874, 900, 1001}) test::flipByte(tmp.file("marriage.dat"), 32 + (m - 1) * 75 + 70);
+  Db d(dir);
+  ASSERT_TRUE(d.db.store.attach(dir));
+  ASSERT_TRUE(d.db.MARRIAGE.get(900));
+  ASSERT_TRUE(d.db.MARRIAGE.put());   // mended in memory, not committed: the second 64 KB are there
+  ASSERT_TRUE(d.db.INDIVID.open());
+  ASSERT_FALSE(d.db.PLACE.isOpen());
+  DamageCheck check({&d.db.INDIVID, &d.db.MARRIAGE, &d.db.PLACE});
+  clearRecord(d.db.PLA);
+  d.db.PLA.NAME = "York";
+  ASSERT_TRUE(d.db.PLACE.add());
+  EXPECT_EQ(check.damagedRecords(d.db.MARRIAGE), (std::vector<int32_t>{2, 874, 1001}));
+  EXPECT_EQ(check.damagedRecords(d.db.INDIVID), std::vector<int32_t>{3});
+  EXPECT_EQ(check.damagedRecords(d.db.PLACE), std::vector<int32_t>{});
+  EXPECT_EQ(check.damagedRecords(d.db.INDIVID), std::vector<int32_t>{3}) << "asked again: found again";
+  EXPECT_EQ(d.db.MARRIAGE.damagedRecords(), (std::vector<int32_t>{2, 874, 1001}));
+}
+
+// A read that fails in the check is a read fault of the file, in place at
+// once, beside other work when the result is taken.
+TEST(StoreRecords, AReadThatFailsInTheCheckIsAReadFault) {
+  test::TempDir tmp;
+  makeDatabase(tmp.path());
+  for (const bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "beside" : "in place");
+    FailingReadEnv env(EIO, detail::kHeaderSize);
+    Db d(tmp.path(), &env);
+    ASSERT_TRUE(d.db.store.attach(tmp.path()));
+    ASSERT_TRUE(d.db.MARRIAGE.open());   // the header alone is read
+    DamageCheck check(beside ? std::vector<StoreFile*>{&d.db.MARRIAGE} : std::vector<StoreFile*>{});
+    try {
+      if (beside)
+        check.damagedRecords(d.db.MARRIAGE);
+      else
+        d.db.MARRIAGE.damagedRecords();
+      ADD_FAILURE() << "no fatal error";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(e.file, tmp.file("marriage.dat"));
+      EXPECT_EQ(e.code, kReadFault);
+    }
+  }
 }
 
 // A file of the first format (records without checksums) as earlier

@@ -17,6 +17,8 @@ class EnvFile {
  public:
   virtual ~EnvFile() = default;
   // Reads up to n bytes at offset; *got is short only at the end of the file.
+  // May run on a thread of its own (the damage check) beside the
+  // environment's calls for other files.
   virtual int read(uint64_t offset, void* data, std::size_t n, std::size_t* got) = 0;
   // Writes all n bytes at offset (the file grows as needed) or fails.
   virtual int write(uint64_t offset, const void* data, std::size_t n) = 0;

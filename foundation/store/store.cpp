@@ -4,11 +4,17 @@
 // the formats in store_format.cpp.
 #include "foundation/store/store.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "foundation/store/store_internal.h"
 
@@ -100,6 +106,42 @@ void defaultFatal(const std::string& file, int code, std::string_view text) {
   std::fprintf(stderr, "KINLEDGER: cannot open %s: error %d %.*s\n", file.c_str(), code,
                static_cast<int>(text.size()), text.data());
   std::exit(2);
+}
+
+// What a pass over a file's records found: the damaged ones, and the errno
+// of each read that failed (0: the file was cut short).
+struct DamageScan {
+  std::vector<int32_t> records;
+  std::vector<int> readFailures;
+};
+
+// Reads every record of `f` once and changes nothing, so that it may run on
+// another thread while `f` is left alone.
+DamageScan scanForDamage(const FileData& f) {
+  // A batch of records at a time, small enough to stay in the cache; the
+  // records not read yet are read for the check only (those read later are
+  // checked then, see FileData::firstRead).
+  constexpr std::size_t kBatchBytes = 64 * 1024;
+  const auto batch = static_cast<int32_t>(std::max<std::size_t>(1, kBatchBytes / f.slot));
+  DamageScan scan;
+  std::vector<uint8_t> scratch;
+  for (int32_t r = 1; r <= f.count; r += batch) {
+    const int32_t n = std::min(batch, f.count - r + 1);
+    const uint8_t* p = f.recs.peek(static_cast<std::size_t>(r - 1) * f.slot, static_cast<std::size_t>(n) * f.slot,
+                                   scratch, &scan.readFailures);
+    detail::findDamaged(p, f.slot, f.recLen, r, n, &scan.records);
+  }
+  return scan;
+}
+
+// The result of a scan of `f`, taken on the caller's thread: a failed read
+// is told as any read of the file tells it, and the index from the key file
+// is suspect when a record is damaged.
+std::vector<int32_t> takeDamage(FileData& f, DamageScan scan) {
+  if (f.recs.onReadFailure)
+    for (int err : scan.readFailures) f.recs.onReadFailure(err);
+  if (f.indexFromKeyFile && !scan.records.empty()) f.indexSuspect = true;
+  return std::move(scan.records);
 }
 
 }  // namespace
@@ -299,22 +341,7 @@ bool StoreFile::readOnly() {
 
 std::vector<int32_t> StoreFile::damagedRecords() {
   impl_->ensureOpen();
-  FileData& f = *impl_->data;
-  // A batch of records at a time, small enough to stay in the cache; the
-  // records not read yet are read for the check only (those read later are
-  // checked then, see FileData::firstRead).
-  constexpr std::size_t kBatchBytes = 64 * 1024;
-  const auto batch = static_cast<int32_t>(std::max<std::size_t>(1, kBatchBytes / f.slot));
-  std::vector<int32_t> out;
-  std::vector<uint8_t> scratch;
-  for (int32_t r = 1; r <= f.count; r += batch) {
-    const int32_t n = std::min(batch, f.count - r + 1);
-    const uint8_t* p = f.recs.peek(static_cast<std::size_t>(r - 1) * f.slot, static_cast<std::size_t>(n) * f.slot, scratch);
-    detail::findDamaged(p, f.slot, f.recLen, r, n, &out);
-  }
-  // The index from the key file is suspect when a record is damaged.
-  if (f.indexFromKeyFile && !out.empty()) f.indexSuspect = true;
-  return out;
+  return takeDamage(*impl_->data, scanForDamage(*impl_->data));
 }
 int32_t StoreFile::pointer() const { return impl_->current; }
 
@@ -556,6 +583,45 @@ bool StoreFile::put() {
   return s.set(kOk), true;
 }
 
+// ---- DamageCheck ---------------------------------------------------------------------
+
+struct DamageCheck::Impl {
+  std::vector<std::pair<StoreFile*, DamageScan>> scans;   // the files read on the thread
+  std::thread thread;
+};
+
+DamageCheck::DamageCheck(const std::vector<StoreFile*>& files) : impl_(std::make_unique<Impl>()) {
+  for (StoreFile* f : files)
+    if (f->isOpen()) impl_->scans.emplace_back(f, DamageScan{});
+  if (impl_->scans.empty()) return;
+  // Signals stay with the caller's thread, whose handlers expect to stop it.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &old);
+  try {
+    impl_->thread = std::thread([scans = &impl_->scans] {
+      for (auto& [file, scan] : *scans) scan = scanForDamage(*file->impl().data);
+    });
+  } catch (const std::system_error&) {
+    impl_->scans.clear();   // no thread to be had: each file is read when asked for
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+DamageCheck::~DamageCheck() {
+  if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+std::vector<int32_t> DamageCheck::damagedRecords(StoreFile& file) {
+  if (impl_->thread.joinable()) impl_->thread.join();
+  auto& scans = impl_->scans;
+  const auto it = std::find_if(scans.begin(), scans.end(), [&](const auto& s) { return s.first == &file; });
+  if (it == scans.end()) return file.damagedRecords();
+  DamageScan scan = std::move(it->second);
+  scans.erase(it);
+  return takeDamage(*file.impl().data, std::move(scan));
+}
+
 // ---- StoreKey -----------------------------------------------------------------------
 
 bool StoreKey::get(int32_t n) {
@@ -582,6 +648,11 @@ const void* StoreKey::view(int32_t n, int32_t* record) {
     p = f.rec(f.entry(n - 1));
   }
   if (record) *record = f.entry(n - 1);
+  // A pass by position goes on to the entries after n, whose records lie
+  // anywhere in the file: the record a few entries on is asked of the
+  // memory now, so that it has come when the pass reaches it.
+  constexpr int32_t kReadAhead = 8;
+  if (n + kReadAhead <= f.entries()) f.prefetch(f.entry(n - 1 + kReadAhead));
   m.store.impl().set(kOk);
   return p;
 }

@@ -120,7 +120,8 @@ class StoreFile {
   // Opened for reading only, because writing was denied: add, put and
   // create fail with kAccessDenied and change nothing.
   bool readOnly();
-  // The records whose checksum fails, in record order (reads them all).
+  // The records whose checksum fails, in record order (reads them all; see
+  // also DamageCheck).
   std::vector<int32_t> damagedRecords();
 
   StoreKey& key();                  // only for a file with a key
@@ -131,6 +132,26 @@ class StoreFile {
   Impl& impl() { return *impl_; }
 
  private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// StoreFile::damagedRecords of open files, read on a thread of its own
+// while the caller goes on with other work. Until their results are taken
+// the files must be left alone; the store's other files may be used.
+// Waits for the thread when destroyed.
+class DamageCheck {
+ public:
+  explicit DamageCheck(const std::vector<StoreFile*>& files);   // those open are read
+  ~DamageCheck();
+  DamageCheck(const DamageCheck&) = delete;
+  DamageCheck& operator=(const DamageCheck&) = delete;
+
+  // file.damagedRecords(), a failed read told as it tells it: waited for
+  // when the file was read here, else found now.
+  std::vector<int32_t> damagedRecords(StoreFile& file);
+
+ private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

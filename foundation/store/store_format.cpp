@@ -328,18 +328,44 @@ void RecordArea::load(std::size_t off, std::size_t n) const {
   }
 }
 
-const uint8_t* RecordArea::peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch) const {
-  if (n == 0 || off + n > lazyBytes_) return at(off, n);
-  for (std::size_t c = off / kChunk; c <= (off + n - 1) / kChunk; ++c)
-    if (loaded_[c]) return at(off, n);
+std::size_t RecordArea::sameUntil(std::size_t off, std::size_t end) const {
+  const bool memory = inMemory(off);
+  std::size_t at = off;
+  while (at < end && inMemory(at) == memory)
+    at = at >= lazyBytes_ ? end : std::min((at / kChunk + 1) * kChunk, lazyBytes_);
+  return std::min(at, end);
+}
+
+const uint8_t* RecordArea::peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch,
+                                std::vector<int>* failures) const {
+  const std::size_t end = off + n;
+  if (n == 0 || (inMemory(off) && sameUntil(off, end) == end)) return buf_.get() + off;
   if (scratch.size() < n) scratch.resize(n);
-  std::size_t got = 0;
-  const int err = file_ ? file_->read(offset_ + off, scratch.data(), n, &got) : EBADF;
-  if (err != 0 || got != n) {
-    std::memset(scratch.data() + got, 0, n - got);
-    if (onReadFailure) onReadFailure(err);
+  for (std::size_t at = off; at < end;) {
+    const std::size_t to = sameUntil(at, end);
+    uint8_t* into = scratch.data() + (at - off);
+    if (inMemory(at)) {
+      std::memcpy(into, buf_.get() + at, to - at);   // changed records live here
+    } else {
+      std::size_t got = 0;
+      const int err = file_ ? file_->read(offset_ + at, into, to - at, &got) : EBADF;
+      if (err != 0 || got != to - at) {
+        std::memset(into + got, 0, to - at - got);
+        failures->push_back(err);
+      }
+    }
+    at = to;
   }
   return scratch.data();
+}
+
+void RecordArea::prefetch(std::size_t off, std::size_t n) const {
+  if (n == 0 || off + n > size_) return;
+  // Bytes still in the file stay there: a hint reads nothing.
+  if (off < lazyBytes_ && !(loaded_[off / kChunk] && loaded_[(std::min(off + n, lazyBytes_) - 1) / kChunk])) return;
+  constexpr std::size_t kCacheLine = 64;
+  for (std::size_t at = off; at < off + n; at += kCacheLine) __builtin_prefetch(buf_.get() + at);
+  __builtin_prefetch(buf_.get() + off + n - 1);   // the last line, when the bytes start inside a line
 }
 
 void RecordArea::loadAll() const {

@@ -136,11 +136,17 @@ class RecordArea {
   void resize(std::size_t n);                // shrinking only
   void append(const uint8_t* p, std::size_t n);
   void loadAll() const;
-  // The bytes [off, off + n) to be read once: in place when any of them is
-  // in memory already (the rest loaded too), else read from the file into
-  // `scratch` and not kept, so that a pass over a file not yet read costs
-  // neither the memory nor the cache of holding it.
-  const uint8_t* peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch) const;
+  // A hint that [off, off + n) is read soon: the bytes already in memory
+  // are asked of it now; nothing is read from the file.
+  void prefetch(std::size_t off, std::size_t n) const;
+  // The bytes [off, off + n) to be read once: in place when all of them are
+  // in memory, else gathered in `scratch`, the parts not in memory read from
+  // the file and not kept, so that a pass over a file not yet read costs
+  // neither the memory nor the cache of holding it. Changes nothing, so it
+  // may run on another thread while the area is left alone. A failed read
+  // gives zeros and appends its errno (0 for a file cut short) to
+  // *failures, for the caller to tell onReadFailure.
+  const uint8_t* peek(std::size_t off, std::size_t n, std::vector<uint8_t>& scratch, std::vector<int>* failures) const;
 
   uint8_t* at(std::size_t off, std::size_t n) {
     if (off < lazyBytes_) load(off, n);
@@ -158,6 +164,10 @@ class RecordArea {
  private:
   void load(std::size_t off, std::size_t n) const;
   void reserve(std::size_t n);
+  bool inMemory(std::size_t off) const { return off >= lazyBytes_ || loaded_[off / kChunk]; }
+  // The end of the run of chunks from `off` on that are all in memory, or
+  // all not, up to `end`.
+  std::size_t sameUntil(std::size_t off, std::size_t end) const;
 
   std::unique_ptr<uint8_t[]> buf_;
   std::size_t size_ = 0, cap_ = 0;
@@ -226,6 +236,8 @@ struct FileData : std::enable_shared_from_this<FileData> {
     if (indexFromKeyFile) firstRead(r);
     return recs.at(static_cast<std::size_t>(r - 1) * slot, slot);
   }
+  // A hint that record r is read soon (see RecordArea::prefetch).
+  void prefetch(int32_t r) const { recs.prefetch(static_cast<std::size_t>(r - 1) * slot, slot); }
   // Record r read for the first time: its checksum is tested.
   void firstRead(int32_t r) const;
   // The index from the records, trusted from now on.
