@@ -227,14 +227,20 @@ void GENELOGY(Program& p) {
   // A configuration that cannot be written means a failing disk: end here.
   // One that may only be read belongs to a read-only database, which is
   // browsed as it is.
-  if (!configDamaged && !p.db.CONFIG.put() && !(p.db.errorCode() == kAccessDenied && p.db.CONFIG.readOnly()))
+  // The check's thread is waited for before a fatal error ends the program.
+  if (!configDamaged && !p.db.CONFIG.put() && !(p.db.errorCode() == kAccessDenied && p.db.CONFIG.readOnly())) {
+    check.wait();
     p.db.store.fatal(p.db.CONFIG.name(), p.db.errorCode());
+  }
 
   p.db.CONFIG.close();
   std::vector<std::string> damaged;
   if (configDamaged) damaged.push_back(kConfigFileName);
   for (StoreFile* f : dataFiles) {
-    if (!f->open()) p.db.store.fatal(failedFile(p, f->name()), p.db.errorCode());
+    if (!f->open()) {
+      check.wait();
+      p.db.store.fatal(failedFile(p, f->name()), p.db.errorCode());
+    }
     if (!check.damagedRecords(*f).empty()) damaged.push_back(fs::path(f->name()).filename().string());
   }
   p.db.store.commit();

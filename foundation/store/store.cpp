@@ -608,12 +608,14 @@ DamageCheck::DamageCheck(const std::vector<StoreFile*>& files) : impl_(std::make
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
-DamageCheck::~DamageCheck() {
+DamageCheck::~DamageCheck() { wait(); }
+
+void DamageCheck::wait() {
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
 std::vector<int32_t> DamageCheck::damagedRecords(StoreFile& file) {
-  if (impl_->thread.joinable()) impl_->thread.join();
+  wait();
   auto& scans = impl_->scans;
   const auto it = std::find_if(scans.begin(), scans.end(), [&](const auto& s) { return s.first == &file; });
   if (it == scans.end()) return file.damagedRecords();

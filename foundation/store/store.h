@@ -149,6 +149,8 @@ class DamageCheck {
   // file.damagedRecords(), a failed read told as it tells it: waited for
   // when the file was read here, else found now.
   std::vector<int32_t> damagedRecords(StoreFile& file);
+  // Waits for the thread, so that none is left running at an exit.
+  void wait();
 
  private:
   struct Impl;
