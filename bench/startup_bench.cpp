@@ -45,11 +45,23 @@ std::string makeDatabase(int size) {
   return dir;
 }
 
-const std::string& database(int size) {
+// The databases made so far, by size, each made once for every run.
+std::map<int, std::string>& databases() {
   static std::map<int, std::string> made;
+  return made;
+}
+
+const std::string& database(int size) {
+  auto& made = databases();
   auto it = made.find(size);
   if (it == made.end()) it = made.emplace(size, makeDatabase(size)).first;
   return it->second;
+}
+
+// Removes the databases' temporary directories when the benchmarks end.
+void removeDatabases() {
+  std::error_code ec;
+  for (const auto& [size, dir] : databases()) fs::remove_all(fs::path(dir).parent_path(), ec);
 }
 
 void BM_Startup(benchmark::State& state) {
@@ -75,6 +87,8 @@ BENCHMARK(BM_Startup)->Arg(0)->Arg(32767)->Unit(benchmark::kMillisecond);
 }  // namespace kl
 
 int main(int argc, char** argv) {
-  return kl::runWithRatios(argc, argv, "Ratio (target: within 1.5x)",
-                           {{"BM_Startup/32767", "BM_Startup/0"}});
+  const int status = kl::runWithRatios(argc, argv, "Ratio (target: within 1.5x)",
+                                       {{"BM_Startup/32767", "BM_Startup/0"}});
+  kl::removeDatabases();
+  return status;
 }
