@@ -112,6 +112,9 @@ class LossLog {
   // does not lie in what the window holds (from `windowAt` on).
   bool text(LossKind kind, const Entry& entry, std::string& window, uint64_t& windowAt,
             std::string_view& text) const;
+  // Hands each entry of `kind` with its text to `each`, in their order;
+  // false as forEach.
+  bool forEachEntry(LossKind kind, const std::function<bool(const Entry&, std::string_view)>& each) const;
   bool fail(const std::string& why) const;
 
   std::array<Files, kLossKinds> files_;

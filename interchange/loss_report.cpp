@@ -131,7 +131,7 @@ bool LossLog::text(LossKind kind, const Entry& entry, std::string& window, uint6
   return true;
 }
 
-bool LossLog::forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const {
+bool LossLog::forEachEntry(LossKind kind, const std::function<bool(const Entry&, std::string_view)>& each) const {
   std::vector<Entry> all;
   if (!entries(kind, all)) return false;
   std::string window;
@@ -139,9 +139,13 @@ bool LossLog::forEach(LossKind kind, const std::function<bool(const Loss&)>& eac
   for (const Entry& e : all) {
     std::string_view t;
     if (!text(kind, e, window, windowAt, t)) return false;
-    if (!each({kind, e.line, t})) return false;
+    if (!each(e, t)) return false;
   }
   return true;
+}
+
+bool LossLog::forEach(LossKind kind, const std::function<bool(const Loss&)>& each) const {
+  return forEachEntry(kind, [&](const Entry& e, std::string_view t) { return each({kind, e.line, t}); });
 }
 
 bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
@@ -156,16 +160,12 @@ bool LossLog::read(std::vector<Loss>& losses, std::string& texts) const {
   texts.clear();
   for (int k = 0; k < kLossKinds; ++k) {
     const auto kind = static_cast<LossKind>(k);
-    std::vector<Entry> list;
-    if (!entries(kind, list)) return false;
-    std::string window;
-    uint64_t windowAt = 0;
-    for (const Entry& e : list) {
-      std::string_view t;
-      if (!text(kind, e, window, windowAt, t)) return false;
+    const bool whole = forEachEntry(kind, [&](const Entry& e, std::string_view t) {
       all.push_back({kind, e, texts.size()});
       texts.append(t);
-    }
+      return true;
+    });
+    if (!whole) return false;
   }
   const auto first = lineOrderFrom_;
   std::sort(all.begin(), all.end(), [first](const Read& a, const Read& b) {
